@@ -16,16 +16,21 @@
 
 namespace {
 
-// The pieces read side by side share this much buffer room among the
-// threads that read them, each at least kLeastShare: on few cores each
-// keeps the whole ZX_COM_BUFFER_BYTES (fewer reads), on many the room stays
-// bounded.
+// The pieces read side by side share buffer room among the threads that
+// read them: kSharedBufferBytes, or for a larger text a thousandth of its
+// size (each read is a system call, which costs most in a virtual machine:
+// a 1 GB text read 16 KiB at a time took three times the processor time of
+// 256 KiB reads). Each thread has at least kLeastShare and at most
+// kLargestShare (its reads then stay in the core's cache for the parsing):
+// on few cores each keeps more (fewer reads), on many the room stays
+// bounded, and the peak of a small conversion does not grow.
 constexpr size_t kSharedBufferBytes = size_t{128} << 10;
 constexpr size_t kLeastShare = size_t{16} << 10;
+constexpr size_t kLargestShare = size_t{256} << 10;
 
-size_t BufferShare() {
+size_t BufferShare(size_t textBytes) {
   const size_t threads = static_cast<size_t>(std::max(1, tqv::base::UsableCores()));
-  return std::clamp(kSharedBufferBytes / threads, kLeastShare, ZX_COM_BUFFER_BYTES);
+  return std::clamp(std::max(kSharedBufferBytes, textBytes / 1024) / threads, kLeastShare, kLargestShare);
 }
 
 // Lines read side by side before their values are stored (a digital
@@ -208,7 +213,7 @@ class PieceReader {
  public:
   PieceReader(const ZXcomConfig& cfg, const tqv::fs::ReadOnlyFile& file, std::vector<std::vector<ZXblockWriter>>& writers,
               const std::vector<std::vector<std::int16_t*>>& narrowOf, ZXcomStampWatch& watch)
-      : cfg_(cfg), file_(file), writers_(writers), narrowOf_(narrowOf), watch_(watch), share_(BufferShare()) {
+      : cfg_(cfg), file_(file), writers_(writers), narrowOf_(narrowOf), watch_(watch), share_(BufferShare(file.size())) {
     segFirst_.push_back(0);
     for (const auto& seg : cfg.segments) segFirst_.push_back(segFirst_.back() + seg.count);
   }

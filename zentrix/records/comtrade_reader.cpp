@@ -50,18 +50,13 @@ constexpr size_t kSideBySideBytes = size_t{4} << 20;
 // Adds a block for each channel of one segment and the writers that fill
 // them (writers[c], analogue channels first); 1 when one cannot be had.
 int AddSegmentBlocks(int id, const ZXcomConfig& cfg, const ZXsegment& seg, std::vector<ZXblockWriter>& writers) {
-  for (int i = 0; i < cfg.anaCount; ++i) {
-    ZXanaChan* chan = nullptr;
-    if (ZXanaLookup(id, i + 1, chan) != 0 || !chan) return ZX_ERR_VALUE;
-    if (ZXanaAddCompactBlock(chan, seg.rate, seg.count, writers[static_cast<size_t>(i)]) != 0) return ZX_ERR_MEMORY;
-  }
-  for (int i = 0; i < cfg.digCount; ++i) {
-    ZXdigChan* chan = nullptr;
-    if (ZXdigLookup(id, i + 1, chan) != 0 || !chan) return ZX_ERR_VALUE;
-    if (ZXdigAddCompactBlock(chan, seg.rate, seg.count, writers[static_cast<size_t>(cfg.anaCount + i)]) != 0)
-      return ZX_ERR_MEMORY;
-  }
-  return 0;
+  std::vector<ZXanaChan*> ana(static_cast<size_t>(cfg.anaCount));
+  std::vector<ZXdigChan*> dig(static_cast<size_t>(cfg.digCount));
+  for (int i = 0; i < cfg.anaCount; ++i)
+    if (ZXanaLookup(id, i + 1, ana[static_cast<size_t>(i)]) != 0 || !ana[static_cast<size_t>(i)]) return ZX_ERR_VALUE;
+  for (int i = 0; i < cfg.digCount; ++i)
+    if (ZXdigLookup(id, i + 1, dig[static_cast<size_t>(i)]) != 0 || !dig[static_cast<size_t>(i)]) return ZX_ERR_VALUE;
+  return ZXaddCompactBlocks(ana, dig, seg.rate, seg.count, writers) == 0 ? 0 : ZX_ERR_MEMORY;
 }
 
 // The number of blocks of each channel (analogue first), and going back to them.
@@ -156,7 +151,6 @@ void MakeBlocks(int id, const ZXcomConfig& cfg, bool present, ZXcomBlocks& block
       ZXblock& block = chan->blocks[had[static_cast<size_t>(i)] + k];
       blocks.writers[k][static_cast<size_t>(i)] = ZXblockWriter(&block);
       blocks.narrowOf[k].push_back(block.narrow.data());
-      tqv::base::PreferLargePages(block.narrow.data(), block.narrow.data() + block.narrow.size());
       if (present) tqv::base::MakePagesPresent(block.narrow.data(), block.narrow.data() + block.narrow.size());
     }
     for (int i = 0; i < cfg.digCount; ++i) {

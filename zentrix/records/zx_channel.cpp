@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <list>
+#include <memory>
 #include <new>
 
+#include "platform/base/pages.h"
 #include "zentrix/records/record_store.h"
 #include "zentrix/records/zx_str.h"
 
@@ -74,6 +77,8 @@ int AddBlock(std::vector<ZXblock>& blocks, int rate, int count, int repeat, int 
   return ZX_OK;
 }
 
+size_t WordsOf(int count) { return (static_cast<size_t>(count) + 63) / 64; }
+
 // A block of count values in compact form.
 int AddCompactBlock(std::vector<ZXblock>& blocks, int rate, int count, ZXform form, ZXblockWriter& writer) {
   ZXblock b;
@@ -84,9 +89,9 @@ int AddCompactBlock(std::vector<ZXblock>& blocks, int rate, int count, ZXform fo
   b.form = form;
   try {
     if (form == ZXform::narrow)
-      b.narrow.resize(static_cast<size_t>(b.count));
+      b.narrow.Make(static_cast<size_t>(b.count));
     else
-      b.bits.resize((static_cast<size_t>(b.count) + 63) / 64);  // zeros as allocated
+      b.bits.Make(WordsOf(b.count));
     b.valid = 1;
   } catch (const std::bad_alloc&) {
     b.valid = 0;
@@ -416,6 +421,72 @@ int ZXanaAddCompactBlock(ZXanaChan* chan, int rate, int count, ZXblockWriter& wr
 int ZXdigAddCompactBlock(ZXdigChan* chan, int rate, int count, ZXblockWriter& writer) {
   if (chan == nullptr) return ZX_ERR_ARG;
   return AddCompactBlock(chan->blocks, rate, count, ZXform::bits, writer);
+}
+
+int ZXaddCompactBlocks(const std::vector<ZXanaChan*>& ana, const std::vector<ZXdigChan*>& dig, int rate, int count,
+                       std::vector<ZXblockWriter>& writers) {
+  for (const ZXanaChan* chan : ana)
+    if (chan == nullptr) return ZX_ERR_ARG;
+  for (const ZXdigChan* chan : dig)
+    if (chan == nullptr) return ZX_ERR_ARG;
+  const size_t n = static_cast<size_t>(std::max(count, 0));
+  // Each channel's part begins at a cache line of its own.
+  constexpr size_t kLine = 64;
+  const auto lineUp = [](size_t bytes) { return (bytes + kLine - 1) / kLine * kLine; };
+  const size_t anaBytes = lineUp(n * sizeof(std::int16_t));
+  const size_t digBytes = lineUp(WordsOf(static_cast<int>(n)) * sizeof(std::uint64_t));
+  const size_t total = anaBytes * ana.size() + digBytes * dig.size();
+  // A large room begins at a large page (calloc: untouched pages, zeros
+  // without a pass that writes them).
+  const size_t align = total >= tqv::base::kLargePageBytes ? tqv::base::kLargePageBytes : kLine;
+  void* raw = std::calloc(total + align, 1);
+  if (raw == nullptr) return ZX_ERR_MEMORY;
+  std::shared_ptr<void> room;
+  try {
+    room = std::shared_ptr<void>(raw, [](void* p) { std::free(p); });
+  } catch (const std::bad_alloc&) {
+    return ZX_ERR_MEMORY;  // the room is freed
+  }
+  auto* at = reinterpret_cast<unsigned char*>((reinterpret_cast<std::uintptr_t>(raw) + align - 1) & ~(align - 1));
+  tqv::base::PreferLargePages(at, at + total);
+  const auto append = [&](std::vector<ZXblock>& blocks, ZXform form) {
+    ZXblock b;
+    b.count = static_cast<int>(n);
+    b.rate = rate;
+    b.repeat = 1;
+    b.flag = 1;
+    b.form = form;
+    b.valid = 1;
+    if (form == ZXform::narrow) {
+      b.narrow = ZXroom<std::int16_t>(room, reinterpret_cast<std::int16_t*>(at), n);
+      at += anaBytes;
+    } else {
+      b.bits = ZXroom<std::uint64_t>(room, reinterpret_cast<std::uint64_t*>(at), WordsOf(b.count));
+      at += digBytes;
+    }
+    blocks.push_back(std::move(b));
+  };
+  // The blocks are appended together, or none of them.
+  std::vector<size_t> had;
+  try {
+    for (const ZXanaChan* chan : ana) had.push_back(chan->blocks.size());
+    for (const ZXdigChan* chan : dig) had.push_back(chan->blocks.size());
+  } catch (const std::bad_alloc&) {
+    return ZX_ERR_MEMORY;
+  }
+  try {
+    for (ZXanaChan* chan : ana) append(chan->blocks, ZXform::narrow);
+    for (ZXdigChan* chan : dig) append(chan->blocks, ZXform::bits);
+    writers.resize(ana.size() + dig.size());
+  } catch (const std::bad_alloc&) {
+    for (size_t i = 0; i < ana.size(); ++i) ana[i]->blocks.resize(std::min(had[i], ana[i]->blocks.size()));
+    for (size_t i = 0; i < dig.size(); ++i)
+      dig[i]->blocks.resize(std::min(had[ana.size() + i], dig[i]->blocks.size()));
+    return ZX_ERR_MEMORY;
+  }
+  for (size_t i = 0; i < ana.size(); ++i) writers[i] = ZXblockWriter(&ana[i]->blocks.back());
+  for (size_t i = 0; i < dig.size(); ++i) writers[ana.size() + i] = ZXblockWriter(&dig[i]->blocks.back());
+  return ZX_OK;
 }
 
 int ZXanaFree(int recordId, int index) { return Free(AnaList(), recordId, index); }

@@ -6,6 +6,7 @@
 // loading.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "zentrix/records/zx_channel_data.h"
 
@@ -26,6 +27,15 @@ int ZXdigAddBlock(ZXdigChan* chan, int rate, int count, int repeat, int flag, st
 // reader fills through the writer; 1 when it cannot be allocated.
 int ZXanaAddCompactBlock(ZXanaChan* chan, int rate, int count, ZXblockWriter& writer);
 int ZXdigAddCompactBlock(ZXdigChan* chan, int rate, int count, ZXblockWriter& writer);
+// The same for several channels at once: a compact block of count values
+// at rate appended to each analogue channel of ana and each digital one of
+// dig, writers[k] filling the k-th (analogue ones first). Their values lie
+// in one room, each channel's part after the other, whose whole large pages
+// are asked for as such (one fault of the system for 512 pages; the blocks
+// of one channel each rarely hold a whole one). 1 when memory cannot be had
+// (then no block is appended).
+int ZXaddCompactBlocks(const std::vector<ZXanaChan*>& ana, const std::vector<ZXdigChan*>& dig, int rate, int count,
+                       std::vector<ZXblockWriter>& writers);
 int ZXanaFree(int recordId, int index);
 int ZXdigFree(int recordId, int index);
 // Frees every definition of a record (the store on close).

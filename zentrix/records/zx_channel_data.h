@@ -3,6 +3,7 @@
 // definitions and their chains of sample blocks, in the three forms a block
 // keeps its values in. Plain data; the store (record_store.h) owns the
 // lists, zx_channel.h has the operations on them.
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -13,46 +14,55 @@
 #include <utility>
 #include <vector>
 
-// Room for values that the reader writes next: not filled with zeros first.
+// The values of a block in a compact form (narrow or bits), starting as
+// zeros: room of the block's own (Make; calloc, so that a large room comes
+// as untouched pages, made present only where values are stored), or the
+// block's part of a room made for the blocks of several channels at once
+// (ZXaddCompactBlocks), which lasts while any block holds a part of it. A
+// copy has room of its own.
 template <class T>
-struct ZXuninitAllocator : std::allocator<T> {
-  template <class U>
-  struct rebind {
-    using other = ZXuninitAllocator<U>;
-  };
-  ZXuninitAllocator() = default;
-  template <class U>
-  ZXuninitAllocator(const ZXuninitAllocator<U>&) {}
-  template <class U>
-  void construct(U* p) noexcept {
-    ::new (static_cast<void*>(p)) U;
+class ZXroom {
+ public:
+  ZXroom() = default;
+  ZXroom(std::shared_ptr<void> room, T* at, std::size_t n) : room_(std::move(room)), data_(at), size_(n) {}
+  ZXroom(const ZXroom& other) {
+    if (other.size_ == 0) return;
+    Make(other.size_);
+    std::copy(other.begin(), other.end(), data_);
   }
-  template <class U, class... Args>
-  void construct(U* p, Args&&... args) {
-    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  ZXroom(ZXroom&& other) noexcept
+      : room_(std::move(other.room_)), data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+  ZXroom& operator=(ZXroom other) noexcept {
+    room_ = std::move(other.room_);
+    data_ = std::exchange(other.data_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+    return *this;
   }
-};
 
-// Room for values that start as zeros, taken zeroed from the system
-// (calloc: a large block comes as untouched pages, which are made present
-// only where values are stored, not filled with zeros first). Only newly
-// allocated room starts as zeros: a vector that shrinks and grows again
-// keeps what it held.
-template <class T>
-struct ZXzeroedAllocator : ZXuninitAllocator<T> {
-  template <class U>
-  struct rebind {
-    using other = ZXzeroedAllocator<U>;
-  };
-  ZXzeroedAllocator() = default;
-  template <class U>
-  ZXzeroedAllocator(const ZXzeroedAllocator<U>&) {}
-  T* allocate(std::size_t n) {
-    void* p = std::calloc(n, sizeof(T));
-    if (p == nullptr) throw std::bad_alloc();
-    return static_cast<T*>(p);
+  // Room of its own for n values, all 0 (what it held is let go); throws
+  // std::bad_alloc when it cannot be had.
+  void Make(std::size_t n) {
+    void* p = n == 0 ? nullptr : std::calloc(n, sizeof(T));
+    if (n != 0 && p == nullptr) throw std::bad_alloc();
+    room_ = std::shared_ptr<void>(p, [](void* q) { std::free(q); });
+    data_ = static_cast<T*>(p);
+    size_ = n;
   }
-  void deallocate(T* p, std::size_t) { std::free(p); }
+
+  T* data() { return data_; }
+  const T* data() const { return data_; }
+  std::size_t size() const { return size_; }
+  T* begin() { return data_; }
+  T* end() { return data_ + size_; }
+  const T* begin() const { return data_; }
+  const T* end() const { return data_ + size_; }
+  T& operator[](std::size_t i) { return data_[i]; }
+  const T& operator[](std::size_t i) const { return data_[i]; }
+
+ private:
+  std::shared_ptr<void> room_;
+  T* data_ = nullptr;
+  std::size_t size_ = 0;
 };
 
 // How a block holds its values.
@@ -70,8 +80,8 @@ struct ZXblock {
   int flag = 1;       // 0: one position shorter when its rate differs from the current rate
   ZXform form = ZXform::wide;
   std::vector<std::int32_t> data;  // count + room entries (decoders may run past count)
-  std::vector<std::int16_t, ZXuninitAllocator<std::int16_t>> narrow;  // count entries
-  std::vector<std::uint64_t, ZXzeroedAllocator<std::uint64_t>> bits;  // (count + 63) / 64 words
+  ZXroom<std::int16_t> narrow;  // count entries
+  ZXroom<std::uint64_t> bits;   // (count + 63) / 64 words
   // The smallest and largest of a narrow block's values, where the reader
   // that filled it noted them (ranges then need not look at every value).
   bool extremes = false;

@@ -139,6 +139,56 @@ TEST(ZxBitsBlock, StartsAsZerosWhereverItsRoomComesFrom) {
   }
 }
 
+// Blocks made for several channels at once share one room: each starts as
+// zeros (also where the room is memory the process held before), holds its
+// own values only, keeps them when the other channels' blocks are let go,
+// and a copy of one is a block of its own.
+TEST(ZxCompactBlocks, ChannelsMadeTogetherKeepTheirOwnValues) {
+  for (const int count : {1, 1000, 100000, 1100000}) {
+    std::vector<ZXanaChan> ana(3);
+    std::vector<ZXdigChan> dig(2);
+    std::vector<ZXanaChan*> anaOf{&ana[0], &ana[1], &ana[2]};
+    std::vector<ZXdigChan*> digOf{&dig[0], &dig[1]};
+    std::vector<ZXblockWriter> writers;
+    for (int round = 0; round < 2; ++round) {
+      for (auto& c : ana) c.blocks.clear();
+      for (auto& c : dig) c.blocks.clear();
+      ASSERT_EQ(ZXaddCompactBlocks(anaOf, digOf, 1000, count, writers), ZX_OK) << count;
+      ASSERT_EQ(writers.size(), 5u);
+      for (const auto& c : ana) {
+        const ZXblock& b = c.blocks.back();
+        ASSERT_EQ(b.form, ZXform::narrow);
+        ASSERT_EQ(b.narrow.size(), static_cast<size_t>(count));
+        EXPECT_TRUE(std::all_of(b.narrow.begin(), b.narrow.end(), [](std::int16_t v) { return v == 0; })) << count;
+      }
+      for (const auto& c : dig) {
+        const ZXblock& b = c.blocks.back();
+        ASSERT_EQ(b.form, ZXform::bits);
+        ASSERT_EQ(b.bits.size(), static_cast<size_t>((count + 63) / 64));
+        EXPECT_TRUE(std::all_of(b.bits.begin(), b.bits.end(), [](std::uint64_t w) { return w == 0; })) << count;
+      }
+      // Every value of every channel written, for the next round's room.
+      for (size_t k = 0; k < writers.size(); ++k)
+        for (int i = 0; i < count; ++i)
+          ASSERT_TRUE(writers[k].Put(static_cast<size_t>(i), k < 3 ? static_cast<int>(k) * 1000 - i % 7 : 1));
+    }
+    for (size_t k = 0; k < 3; ++k)
+      for (const int i : {0, count / 2, count - 1})
+        EXPECT_EQ(ana[k].blocks.back().At(static_cast<size_t>(i)), static_cast<int>(k) * 1000 - i % 7) << count;
+    for (const auto& c : dig) EXPECT_EQ(c.blocks.back().At(static_cast<size_t>(count - 1)), 1) << count;
+    // A copy is its own; the room stays while a block holds a part of it.
+    ZXblock copy = ana[1].blocks.back();
+    ana[0].blocks.clear();
+    ana[2].blocks.clear();
+    dig[0].blocks.clear();
+    ASSERT_TRUE(writers[1].Put(0, 4321));
+    EXPECT_EQ(ana[1].blocks.back().At(0), 4321) << count;
+    EXPECT_EQ(copy.At(0), 1000) << count;
+    EXPECT_EQ(copy.At(static_cast<size_t>(count - 1)), 1000 - (count - 1) % 7) << count;
+    EXPECT_EQ(dig[1].blocks.back().At(static_cast<size_t>(count - 1)), 1) << count;
+  }
+}
+
 TEST(ZxFormatOfName, Table) {
   struct Case {
     const char* name;
