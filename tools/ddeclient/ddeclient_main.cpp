@@ -12,7 +12,8 @@
 //   use:N                 the N-th conversation (from 1) becomes current
 //   advise:ITEM           hot link; waits for the acknowledgement
 //   unadvise:ITEM
-//   request:ITEM[:MS]     waits for the data or a refusal (default 70000)
+//   request:ITEM[:MS]     waits for the data or a refusal (default 70000); a
+//                         conversation that ends before is a failed step
 //   poke:ITEM=VALUE       waits for the acknowledgement
 //   execute:TEXT          waits for the acknowledgement
 //   wait:ITEM=VALUE[:MS]  waits until ITEM's data equals VALUE (default 20000)
@@ -256,8 +257,11 @@ bool Run(const std::string& step) {
     ATOM item = GlobalAddAtomA(p[1].c_str());
     PostMessageA(c->server, WM_DDE_REQUEST, reinterpret_cast<WPARAM>(c->self),
                  static_cast<LPARAM>(1) | (static_cast<LPARAM>(item) << 16));
-    if (!Serve(NumberOr(p, 2, 70000), [&] { return c->replies > replies || c->acks > acks || c->ended; })) return false;
-    if (c->acks > acks) Say("ACK- REQUEST " + p[1]);
+    Serve(NumberOr(p, 2, 70000), [&] { return c->replies > replies || c->acks > acks || c->ended; });
+    // A conversation that ended without the data or a refusal answered nothing.
+    if (c->replies > replies) return true;
+    if (c->acks == acks) return false;
+    Say("ACK- REQUEST " + p[1]);
     return true;
   }
   if (verb == "poke" && p.size() >= 2) {
