@@ -3,6 +3,7 @@
 // conversation that ends before, whether the server or the client itself
 // ended it, is a failed step: exit code 1 and no "DONE".
 #include <atomic>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -27,6 +28,7 @@ class SilentServer : public ddekit::ProtServer {
  public:
   ddekit::Kit kit{*this};
   std::atomic<int> active{0};
+  std::atomic<int> pointsMade{0};
 
   std::string ProtGetDriverName() override { return "KITQUIET"; }
   BOOL ProtInit() override { return 1; }
@@ -40,6 +42,7 @@ class SilentServer : public ddekit::ProtServer {
   BOOL ProtFreeLogicalDevice(ddekit::HLOGDEV) override { return 1; }
   ddekit::HPROT ProtCreatePoint(ddekit::HLOGDEV, ddekit::HDB, const char*, int* ptType) override {
     *ptType = ddekit::PT_INTEGER;
+    ++pointsMade;
     return this;
   }
   BOOL ProtActivatePoint(ddekit::HLOGDEV, ddekit::HPROT) override {
@@ -68,19 +71,24 @@ class ClientRequestEnd : public tqv::testing::MachineTest {
     tqv::session::ResetForTests();
   }
   void StartClient(const std::vector<std::string>& steps) {
+    std::filesystem::remove(out_);
+    std::filesystem::remove(errors_);
     tqv::testing::ChildOptions options;
     options.argv = {(tqv::testing::BuildBin() / "tqv-ddeclient").string()};
     options.argv.insert(options.argv.end(), steps.begin(), steps.end());
     options.output = out_;
+    options.errors = errors_;
     client_ = tqv::testing::ChildProcess::Start(options);
     ASSERT_TRUE(client_);
   }
   std::string Output() const { return tqv::testing::ReadFile(out_); }
+  std::string Errors() const { return tqv::testing::ReadFile(errors_); }
 
   SilentServer server_;
   std::thread kitThread_;
   HWND main_ = nullptr;
   const std::string out_ = (machine_.root() / "client.out").string();
+  const std::string errors_ = (machine_.root() / "client.err").string();
   std::unique_ptr<tqv::testing::ChildProcess> client_;
 };
 
@@ -104,6 +112,26 @@ TEST_F(ClientRequestEnd, ARequestAfterTheClientEndedItsConversationFails) {
   EXPECT_EQ(client_->ExitCode(), 1) << out;
   EXPECT_NE(out.find("TIMEOUT request:W:120000"), std::string::npos) << out;
   EXPECT_EQ(out.find("DONE"), std::string::npos) << out;
+}
+
+// A step the client does not know, or one that lacks a part, is a usage
+// error found before any step runs: nothing reaches the server (an execute
+// or a poke of the steps before it would otherwise have been carried out).
+TEST_F(ClientRequestEnd, AMalformedStepIsAUsageErrorBeforeAnyStepRuns) {
+  const struct {
+    const char* bad;
+  } cases[] = {{"poke:V"}, {"wait:V"}, {"count:V"}, {"advise"}, {"init:KITQUIET"}, {"execute:"}, {"bogus"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bad);
+    StartClient({"init:KITQUIET:T", "poke:V=1", c.bad, "terminate"});
+    ASSERT_TRUE(client_->Wait(60000)) << Output();
+    EXPECT_EQ(client_->ExitCode(), 2) << Output() << Errors();
+    EXPECT_EQ(Output(), "") << Errors();
+    EXPECT_NE(Errors().find(std::string("tqv-ddeclient: unknown or incomplete step '") + c.bad + "'"),
+              std::string::npos)
+        << Errors();
+  }
+  EXPECT_EQ(server_.pointsMade.load(), 0);
 }
 
 }  // namespace
