@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/fs/open_for_reading.h"
 #include "platform/fs/path.h"
 #include "platform/storage/cfb_format.h"
 #include "platform/text/codepage.h"
@@ -41,6 +42,21 @@ int LockOpFor(DWORD mode) {
   if (share == STGM_SHARE_EXCLUSIVE || share == STGM_SHARE_DENY_READ) return LOCK_EX;
   if (share == STGM_SHARE_DENY_WRITE && write) return LOCK_EX;
   return LOCK_SH;
+}
+
+// The refusal of the door of named files (its Win32 number) as the storage
+// error an open gives.
+HRESULT HrFromWin32(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND: return STG_E_FILENOTFOUND;
+    case ERROR_PATH_NOT_FOUND: return STG_E_PATHNOTFOUND;
+    case ERROR_ACCESS_DENIED: return STG_E_ACCESSDENIED;
+    case ERROR_ALREADY_EXISTS: return STG_E_FILEALREADYEXISTS;  // a link where the file is missing
+    case ERROR_TOO_MANY_OPEN_FILES: return STG_E_TOOMANYOPENFILES;
+    case ERROR_DISK_FULL: return STG_E_MEDIUMFULL;
+    case ERROR_NOT_ENOUGH_MEMORY: return STG_E_INSUFFICIENTMEMORY;
+    default: return STG_E_UNKNOWN;
+  }
 }
 
 bool WriteAll(int fd, const std::string& data, off_t offset) {
@@ -81,14 +97,12 @@ HRESULT FileBacking::Open(const std::filesystem::path& path, DWORD mode, bool cr
   // The file may be replaced (renamed over) between opening and locking it;
   // then the lock is on the old file and the opening is repeated.
   for (int attempt = 0; attempt < 16; ++attempt) {
-    int fd = open(path.c_str(), flags, 0644);
-    if (fd < 0) {
-      int err = errno;
-      if (err == ENOENT && !std::filesystem::exists(path.parent_path())) return STG_E_PATHNOTFOUND;
-      return HrFromErrno(err);
-    }
+    // Through the door of named files: only a regular file is opened (a
+    // pipe is refused, never waited on for a writer).
+    const int fd = fs::OpenRegularNative(path.string(), flags);
+    if (fd < 0) return HrFromWin32(GetLastError());
     struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fstat(fd, &st) != 0) {
       close(fd);
       return STG_E_ACCESSDENIED;
     }

@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 
+#include "platform/fs/open_for_reading.h"
 #include "platform/fs/path.h"
 #include "platform/machine/machine.h"
 #include "platform/storage/cfb_format.h"
@@ -165,8 +166,14 @@ HRESULT StgIsStorageFile(LPCOLESTR name) {
   std::filesystem::path path;
   HRESULT hr = NativePath(name, &path);
   if (hr < 0) return hr;
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT ? STG_E_FILENOTFOUND : STG_E_ACCESSDENIED;
+  // Through the door of named files: what is no regular file (a folder, a
+  // pipe, never waited on for a writer) is no storage file.
+  tqv::fs::ReadRefusal why;
+  int fd = tqv::fs::OpenRegularNative(path.string(), O_RDONLY, {}, &why);
+  if (fd < 0) {
+    if (why.kind == tqv::fs::ReadRefusal::Kind::kNotAFile) return S_FALSE;
+    return why.kind == tqv::fs::ReadRefusal::Kind::kMissing ? STG_E_FILENOTFOUND : STG_E_ACCESSDENIED;
+  }
   unsigned char head[8] = {};
   ssize_t n = read(fd, head, sizeof head);
   close(fd);

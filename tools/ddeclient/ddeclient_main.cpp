@@ -1,7 +1,8 @@
 // tqv-ddeclient: a DDE client for tests and demonstrations. It runs the
 // steps of its command line in order, each on the current conversation, and
 // prints what comes back; the exit code is 0 when every step got the answer
-// it waits for, 1 otherwise (the remaining steps are skipped), 2 for usage.
+// it waits for, 1 otherwise (the remaining steps are skipped), 2 for usage
+// (an unknown or incomplete step, found before any step runs).
 //
 //   tqv-ddeclient [--machine DIR] STEP ...
 //
@@ -12,7 +13,8 @@
 //   use:N                 the N-th conversation (from 1) becomes current
 //   advise:ITEM           hot link; waits for the acknowledgement
 //   unadvise:ITEM
-//   request:ITEM[:MS]     waits for the data or a refusal (default 70000)
+//   request:ITEM[:MS]     waits for the data or a refusal (default 70000); a
+//                         conversation that ends before is a failed step
 //   poke:ITEM=VALUE       waits for the acknowledgement
 //   execute:TEXT          waits for the acknowledgement
 //   wait:ITEM=VALUE[:MS]  waits until ITEM's data equals VALUE (default 20000)
@@ -215,12 +217,27 @@ bool WaitAck(Conversation& c, const std::string& what, const std::string& item, 
   return true;
 }
 
+// Whether a step is one of the known verbs with the parts it needs; every
+// step is checked so before the first one runs.
+bool WellFormed(const std::string& step) {
+  const std::vector<std::string> p = Split(step, ':', 4);
+  const std::string& verb = p[0];
+  const bool named = p.size() >= 2 && !p[1].empty();
+  if (verb == "init" || verb == "refuse") return p.size() >= 3;
+  if (verb == "advise" || verb == "unadvise" || verb == "request") return named;
+  if (verb == "poke") return named && Split(step.substr(5), '=', 2).size() == 2;
+  if (verb == "wait") return named && Split(p[1], '=', 2).size() == 2;
+  if (verb == "count") return named && p.size() >= 3;
+  if (verb == "execute") return step.size() > 8;
+  return verb == "sleep" || verb == "use" || verb == "terminate" || verb == "ended";
+}
+
 bool Run(const std::string& step) {
   std::vector<std::string> p = Split(step, ':', 4);
   const std::string& verb = p[0];
   Conversation* c = g_current;
-  if (verb == "init" && p.size() >= 3) return Initiate(p[1], p[2], NumberOr(p, 3, 20000), true);
-  if (verb == "refuse" && p.size() >= 3) return Initiate(p[1], p[2], NumberOr(p, 3, 2000), false);
+  if (verb == "init") return Initiate(p[1], p[2], NumberOr(p, 3, 20000), true);
+  if (verb == "refuse") return Initiate(p[1], p[2], NumberOr(p, 3, 2000), false);
   if (verb == "sleep") {
     Serve(NumberOr(p, 1, 0), [] { return false; });
     return true;
@@ -232,7 +249,7 @@ bool Run(const std::string& step) {
     return true;
   }
   if (!c || !c->server) return false;
-  if (verb == "advise" && p.size() >= 2) {
+  if (verb == "advise") {
     DDEADVISE options{};
     options.cfFormat = 1;
     HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE | GMEM_ZEROINIT, sizeof options);
@@ -244,23 +261,26 @@ bool Run(const std::string& step) {
     GlobalFree(h);
     return WaitAck(*c, "ADVISE", p[1]);
   }
-  if (verb == "unadvise" && p.size() >= 2) {
+  if (verb == "unadvise") {
     ATOM item = GlobalAddAtomA(p[1].c_str());
     PostMessageA(c->server, WM_DDE_UNADVISE, reinterpret_cast<WPARAM>(c->self),
                  static_cast<LPARAM>(1) | (static_cast<LPARAM>(item) << 16));
     return WaitAck(*c, "UNADVISE", p[1]);
   }
-  if (verb == "request" && p.size() >= 2) {
+  if (verb == "request") {
     int replies = c->replies;
     int acks = c->acks;
     ATOM item = GlobalAddAtomA(p[1].c_str());
     PostMessageA(c->server, WM_DDE_REQUEST, reinterpret_cast<WPARAM>(c->self),
                  static_cast<LPARAM>(1) | (static_cast<LPARAM>(item) << 16));
-    if (!Serve(NumberOr(p, 2, 70000), [&] { return c->replies > replies || c->acks > acks || c->ended; })) return false;
-    if (c->acks > acks) Say("ACK- REQUEST " + p[1]);
+    Serve(NumberOr(p, 2, 70000), [&] { return c->replies > replies || c->acks > acks || c->ended; });
+    // A conversation that ended without the data or a refusal answered nothing.
+    if (c->replies > replies) return true;
+    if (c->acks == acks) return false;
+    Say("ACK- REQUEST " + p[1]);
     return true;
   }
-  if (verb == "poke" && p.size() >= 2) {
+  if (verb == "poke") {
     std::vector<std::string> kv = Split(step.substr(5), '=', 2);
     if (kv.size() != 2) return false;
     std::string value = kv[1];
@@ -271,7 +291,7 @@ bool Run(const std::string& step) {
     GlobalFree(h);
     return WaitAck(*c, "POKE", kv[0]);
   }
-  if (verb == "execute" && step.size() > 8) {
+  if (verb == "execute") {
     std::string text = step.substr(8);
     HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE | GMEM_ZEROINIT, text.size() + 1);
     std::memcpy(GlobalLock(h), text.c_str(), text.size() + 1);
@@ -279,7 +299,7 @@ bool Run(const std::string& step) {
     PostMessageA(c->server, WM_DDE_EXECUTE, reinterpret_cast<WPARAM>(c->self), reinterpret_cast<LPARAM>(h));
     return WaitAck(*c, "EXECUTE", text);
   }
-  if (verb == "wait" && p.size() >= 2) {
+  if (verb == "wait") {
     std::vector<std::string> kv = Split(p[1], '=', 2);
     if (kv.size() != 2) return false;
     std::string item = tqv::text::UpperAscii(kv[0]);
@@ -288,7 +308,7 @@ bool Run(const std::string& step) {
       return it != c->last.end() && it->second == kv[1];
     });
   }
-  if (verb == "count" && p.size() >= 3) {
+  if (verb == "count") {
     std::string item = tqv::text::UpperAscii(p[1]);
     int target = c->counts[item] + static_cast<int>(NumberOr(p, 2, 1));
     return Serve(NumberOr(p, 3, 20000), [&] { return c->counts[item] >= target; });
@@ -321,6 +341,12 @@ int main(int argc, char** argv) {
                 "       poke:ITEM=VALUE, execute:TEXT, wait:ITEM=VALUE, count:ITEM:N, unadvise:ITEM,\n"
                 "       refuse:APP:TOPIC, use:N, sleep:MS, terminate, ended)\n");
     return i >= argc ? 2 : 0;
+  }
+  for (int k = i; k < argc; ++k) {
+    if (!WellFormed(argv[k])) {
+      std::fprintf(stderr, "tqv-ddeclient: unknown or incomplete step '%s'\n", argv[k]);
+      return 2;
+    }
   }
   WNDCLASSA wc{};
   wc.lpfnWndProc = ClientProc;

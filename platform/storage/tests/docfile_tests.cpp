@@ -1,14 +1,19 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "platform/fs/path.h"
 #include "platform/storage/storage_interfaces.h"
 #include "platform/storage/tests/storage_test_util.h"
 #include "platform/testing/fresh_machine.h"
+#include "platform/testing/wait_until.h"
 #include "platform/text/codepage.h"
 
 namespace tqv::storage {
@@ -82,6 +87,46 @@ TEST_F(Docfile, CreateAndOpenModes) {
   root.Reset();
   std::u16string native = text::AnsiToWide(Native().string());
   ASSERT_EQ(StgOpenStorage(native.c_str(), nullptr, kOpenR, nullptr, 0, root.Put()), S_OK);
+}
+
+// Runs call on a thread of its own; true when it ended within the bound.
+// A call the pipe holds is let go (a writer comes and goes) before this
+// returns, so that the thread always ends.
+template <typename Call>
+bool EndsWithoutAWriter(const stdfs::path& pipe, Call call) {
+  std::atomic<bool> done{false};
+  std::thread thread([&] {
+    call();
+    done = true;
+  });
+  const bool ended = tqv::testing::WaitUntil([&] { return done.load(); }, 20000);
+  while (!done) {
+    const int writer = open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (writer >= 0) close(writer);
+    tqv::testing::WaitUntil([&] { return done.load(); }, 1000);
+  }
+  thread.join();
+  return ended;
+}
+
+// A pipe named as a compound file is no file: it is refused at once, as a
+// folder or a device is, and never waited on (a pipe nobody writes to would
+// hold the opening, and the program, for ever).
+TEST_F(Docfile, APipeNamedAsTheFileIsRefusedWithoutWaitingForAWriter) {
+  ASSERT_EQ(mkfifo(Native().c_str(), 0600), 0);
+  for (DWORD mode : {kOpenR, kOpenRW, DWORD(STGM_READ | STGM_SHARE_DENY_WRITE)}) {
+    SCOPED_TRACE(mode);
+    HRESULT opened = S_OK;
+    EXPECT_TRUE(EndsWithoutAWriter(Native(), [&] {
+      ComPtr<IStorage> root;
+      opened = StgOpenStorage(path_.c_str(), nullptr, mode, nullptr, 0, root.Put());
+    }));
+    EXPECT_EQ(opened, STG_E_ACCESSDENIED);
+  }
+  HRESULT looked = S_OK;
+  EXPECT_TRUE(EndsWithoutAWriter(Native(), [&] { looked = StgIsStorageFile(path_.c_str()); }));
+  EXPECT_EQ(looked, S_FALSE);
+  EXPECT_TRUE(stdfs::is_fifo(Native())) << "the pipe stays as it was";
 }
 
 TEST_F(Docfile, SecondExclusiveOpenFailsHereAndInAnotherProcess) {
