@@ -4,6 +4,7 @@
 // program put on the clipboard (xclip) and presses OK. What the dialog left
 // in the environment file is read back as the print object reads it.
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -26,7 +27,7 @@ namespace automation = tqv::ui::automation;
 ::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
 
 constexpr const char* kCaption = "Header/ Footer information";
-constexpr int kCustomer = 275, kCustomerRef = 276;
+constexpr int kCompany = 234, kCustomer = 275;
 
 std::string FieldText(HWND dlg, int id) {
   char text[256] = {};
@@ -126,6 +127,51 @@ TEST_F(HeaderDisplayTest, APastedTabIsRefusedWithAReasonAndKeptInTheField) {
   EXPECT_EQ(PrintInfoField(8), "Grid West 2");
   EXPECT_EQ(PrintInfoField(9), "GW-17");
   EXPECT_EQ(PrintInfoField(11), "en");
+}
+
+// The environment file cannot be written (its folder is gone): the person
+// is told where, and the dialog comes back with what was typed; once the
+// folder is there again, OK stores it.
+TEST_F(HeaderDisplayTest, ValuesThatCannotBeWrittenAreSaidAndOfferedAgain) {
+  const std::string folder = "C:\\Program Files\\Tqv\\Qmt\\Gone";
+  const std::string environment = folder + "\\QmtEnv.ini";
+  CReg base;
+  ASSERT_EQ(base.Open(kQmtBaseKey), 0);
+  ASSERT_EQ(base.SetString(environment, "EnvironmentPath"), 0);
+  dlg_.m_headerChanged = 0;
+  std::atomic<bool> typed{false}, offeredAgain{false}, closed{false};
+  std::string boxText;
+  Person person([&](Person& p) {
+    HWND dlg = p.WaitForWindow(kCaption);
+    if (!dlg) return;
+    p.Click(GetDlgItem(dlg, kCompany));
+    p.Type(dlg, "ACME Grid");
+    typed = WaitUntil([&] { return FieldText(dlg, kCompany) == "ACME Grid"; }, 20000);
+    if (!typed) return;
+    p.Click(GetDlgItem(dlg, IDOK));
+    HWND box = p.WaitForWindow("Inkwell");
+    if (!box) return;
+    const std::string said = "The header and footer values could not be written to " + environment + ".";
+    HWND line = automation::FindByText(box, said);
+    boxText = line ? automation::ReadText(line) : automation::DescribeTree(box);
+    p.Keys(box, {"Return"});
+    HWND again = p.WaitForWindow(kCaption, dlg);
+    if (!again) return;
+    offeredAgain = WaitUntil([&] { return FieldText(again, kCompany) == "ACME Grid"; }, 20000);
+    // The folder is made again (by whoever looks after the machine); the
+    // person gives OK once more without typing.
+    std::filesystem::create_directories(Native(folder));
+    p.Click(GetDlgItem(again, IDOK));
+    closed = WaitUntil([&] { return !IsWindow(again); }, 20000);
+  });
+  dlg_.EditHeaderFooter(nullptr);
+  person.Join();
+  ASSERT_TRUE(typed.load()) << "the typed name did not reach the field";
+  EXPECT_EQ(boxText, "The header and footer values could not be written to " + environment + ".");
+  EXPECT_TRUE(offeredAgain.load());
+  EXPECT_TRUE(closed.load());
+  EXPECT_EQ(ReadEnvValue(environment, "COMP_NAME"), "ACME Grid");
+  EXPECT_EQ(dlg_.m_headerChanged, 1);
 }
 
 }  // namespace
