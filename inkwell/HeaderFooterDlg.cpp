@@ -33,7 +33,20 @@ const std::vector<Field>& Fields() {
 }
 
 constexpr int kBrowse = 231;
+constexpr int kBitmapField = 279;
 
+// The header values go into lines of the environment file and from there
+// into the TAB-ended fields of the print header: a tab or line break in one
+// would end its field early and move every value after it.
+constexpr const char* kSeparatorRefused = "A header or footer value can not hold a tab or line break.";
+
+// The first header value field whose text holds a tab or line break, or 0.
+int FieldWithSeparator(HWND dialog) {
+  for (const Field& f : Fields())
+    if (f.edit != kBitmapField && ItemText(dialog, f.edit).find_first_of("\t\r\n") != std::string::npos)
+      return f.edit;
+  return 0;
+}
 
 // Only the name of a file that exists: a pattern or a folder is no file
 // the page output could open.
@@ -82,7 +95,13 @@ BOOL CHeaderFooterDlg::OnInitDialog(HWND dialog) {
 }
 
 void CHeaderFooterDlg::OnOK(HWND dialog) {
-  const std::string bitmap = ItemText(dialog, 279);
+  if (const int refused = FieldWithSeparator(dialog)) {
+    // The text stays as typed, selected in its field, for the person to mend.
+    MessageBoxA(dialog, kSeparatorRefused, nullptr, MB_OK | MB_ICONEXCLAMATION);
+    SendMessageA(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dialog, refused)), TRUE);
+    return;
+  }
+  const std::string bitmap = ItemText(dialog, kBitmapField);
   if (!bitmap.empty() && !IsExistingFile(bitmap)) {
     MessageBoxA(nullptr, ServerText(m_textServer.Get(), 1201).c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
     return;
@@ -109,7 +128,7 @@ void CHeaderFooterDlg::OnBrowse(HWND dialog) {
   ofn.lpstrTitle = title.c_str();
   ofn.lpstrDefExt = "bmp";
   ofn.Flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;
-  if (GetOpenFileNameA(&ofn)) SetDlgItemTextA(dialog, 279, file);
+  if (GetOpenFileNameA(&ofn)) SetDlgItemTextA(dialog, kBitmapField, file);
 }
 
 INT_PTR CHeaderFooterDlg::DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -115,18 +115,29 @@ void CPrintDialogBase::EditHeaderFooter(HWND owner) {
   if (haveBitmap) dlg.m_bitmapFile = bitmap.file;
   dlg.m_stationBay = m_station;
 
-  if (dlg.DoModal() != IDOK) return;
-  if (!dlg.m_changed) {
-    m_headerChanged = 0;
-    return;
+  // Until the values are stored or the person cancels: values that cannot
+  // be written are said, and the dialog comes back with what was typed.
+  bool unstored = false;  // a failed store's values are in the dialog
+  for (;;) {
+    if (dlg.DoModal() != IDOK) return;
+    if (!dlg.m_changed && !unstored) {
+      m_headerChanged = 0;
+      return;
+    }
+    if (haveBitmap) {
+      const std::string line = ComposeBitmapLine(bitmap, dlg.m_bitmapFile);
+      // A line rewritten is the old line of a second attempt.
+      if (line != bitmap.text && RewriteBitmapLine(layout, bitmap, line)) FindBitmapLine(layout, bitmap);
+    }
+    bool stored = true;
+    for (const EnvField& f : kEnvFields)
+      stored = WritePrivateProfileStringA(kEnvSection, f.key, (dlg.*f.member).c_str(), environment.c_str()) && stored;
+    if (stored) break;
+    unstored = true;
+    const std::string said = "The header and footer values could not be written to " + environment + ".";
+    MessageBoxA(owner, said.c_str(), "Inkwell", MB_OK | MB_ICONEXCLAMATION);
   }
   m_headerChanged = 1;
-  if (haveBitmap) {
-    const std::string line = ComposeBitmapLine(bitmap, dlg.m_bitmapFile);
-    if (line != bitmap.text) RewriteBitmapLine(layout, bitmap, line);
-  }
-  for (const EnvField& f : kEnvFields)
-    WritePrivateProfileStringA(kEnvSection, f.key, (dlg.*f.member).c_str(), environment.c_str());
 }
 
 }  // namespace inkwell
