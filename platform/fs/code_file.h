@@ -1,7 +1,7 @@
 #pragma once
 // Code a program loads or starts by a name it did not get from the person
 // (an in-process server's library, a local server's program, both named by
-// the registry) is taken only from a file no other user can change or
+// the registry; the session broker a program finds) is taken only from a file no other user can change or
 // replace: the file and every folder on its way from the root belong to
 // this user or to root, and none of them may be written by other users (a
 // folder they may write in only with the sticky bit, as /tmp, where nobody

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "platform/fs/code_file.h"
 #include "platform/fs/native_files.h"
 #include "platform/fs/path.h"
 #include "platform/machine/machine.h"
@@ -33,21 +34,30 @@ int IdleMs() {
 }
 
 // Looked for in this order: named by TQV_SESSIOND (the build's scripts and
-// tests); beside this program (the build's bin folder, the machine's system
-// folder); in the system folder of the machine, where tqv-setup installs it
-// for every program it installs, however started; in the bin folder beside
-// this program's folder (the build's tests); in TQV_BUILD_BIN.
-std::string BrokerProgram() {
+// tests; taken as named, like a program named on a command line); beside
+// this program (the build's bin folder, the machine's system folder); in the
+// system folder of the machine, where tqv-setup installs it for every
+// program it installs, however started; in the bin folder beside this
+// program's folder (the build's tests); in TQV_BUILD_BIN. The first one
+// there is the broker: one another user could have put or changed there is
+// refused, and no other place is tried after it.
+BrokerFound BrokerProgram() {
   std::error_code ec;
-  if (const char* v = std::getenv("TQV_SESSIOND"); v != nullptr && *v) return stdfs::exists(v, ec) ? v : "";
+  if (const char* v = std::getenv("TQV_SESSIOND"); v != nullptr && *v)
+    return {stdfs::exists(v, ec) ? v : "", ""};
   const stdfs::path self = stdfs::read_symlink("/proc/self/exe", ec);
   std::vector<stdfs::path> places;
   if (!self.empty()) places.push_back(self.parent_path() / "tqv-sessiond");
   if (auto system = tqv::fs::ToNative(machine::SystemDir())) places.push_back(stdfs::path(*system) / "tqv-sessiond");
   if (!self.empty()) places.push_back(self.parent_path().parent_path() / "bin" / "tqv-sessiond");
   if (const char* b = std::getenv("TQV_BUILD_BIN"); b != nullptr && *b) places.push_back(stdfs::path(b) / "tqv-sessiond");
-  for (const stdfs::path& p : places)
-    if (stdfs::exists(p, ec)) return p.string();
+  for (const stdfs::path& p : places) {
+    if (!stdfs::exists(p, ec)) continue;
+    // Started as this user by every program of the session.
+    tqv::fs::CodeFile code = tqv::fs::CheckCodeFile(p.string());
+    if (!code.refusal.empty()) return {"", "the session broker " + p.string() + " is not started: " + code.refusal};
+    return {std::move(code.path), ""};
+  }
   return {};
 }
 

@@ -16,9 +16,14 @@ namespace tqv::session::detail {
 inline constexpr int kMaxStarts = 5;
 inline constexpr auto kConnectLimit = std::chrono::seconds(60);
 
-// The broker program (empty when none is found); where it is looked for is
-// in the README.
-std::string BrokerProgram();
+// The broker program: the one TQV_SESSIOND names, else the first one found
+// where the README says; it is started only when no other user can change
+// it or a folder on its way (tqv::fs::CheckCodeFile), by its canonical path.
+struct BrokerFound {
+  std::string program;  // empty when none is found or the one found is refused
+  std::string refusal;  // why the one found is not started; "" otherwise
+};
+BrokerFound BrokerProgram();
 // The session's lock file and the broker's idle time (TQV_SESSION_IDLE_MS).
 std::string LockPath();
 int IdleMs();

@@ -738,7 +738,9 @@ bool ConnectLocked(std::unique_lock<std::mutex>& lock, bool mayStart) {
     // still starts, or another holds the session (starts, or ends).
     if (!c.inProcessBroker && !started.Lives() && !BrokerHoldsLock(LockPath())) {
       if (!mayStart) return false;  // the one that ran has ended
-      const std::string program = BrokerProgram();
+      const BrokerFound found = BrokerProgram();
+      if (!found.refusal.empty()) return ConnectFailed(lock, found.refusal);
+      const std::string& program = found.program;
       if (program.empty()) {
         // No broker program at hand. A session kept on a thread of this
         // process would end with it, taking every other program's windows

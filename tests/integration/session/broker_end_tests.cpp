@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/base/win_errors.h"
+#include "platform/fs/path.h"
 #include "platform/machine/machine.h"
 #include "platform/session/queue.h"
 #include "platform/session/session.h"
@@ -398,6 +399,37 @@ TEST_F(BrokerEndTest, AProgramWhoseStartedBrokerEndedWithoutServingStartsAnother
   EXPECT_NE(MakeWindow("Broker End Test Window"), nullptr);
   EXPECT_TRUE(fs::exists(once));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+}
+
+// A program that finds the broker in the machine's system folder, which other
+// users may write in, does not start it: anyone could have put a program of
+// theirs there to run as this user. The program cannot reach the session and
+// says why on stderr. (A copy of tqv-session in a folder of the machine, so
+// that no broker stands beside it; nothing named by the environment.)
+TEST_F(BrokerEndTest, ABrokerProgramOtherUsersMayChangeIsNotStarted) {
+  const fs::path tools = machine_.driveC() / "Tools";
+  fs::create_directories(tools);
+  fs::copy_file(tqv::testing::BuildBin() / "tqv-session", tools / "tqv-session");
+  const fs::path system = *tqv::fs::ToNative(tqv::machine::SystemDir());
+  fs::create_directories(system);
+  const fs::path ran = machine_.root() / "broker-ran";
+  tqv::testing::WriteFile(system / "tqv-sessiond", "#!/bin/sh\n: > '" + ran.string() + "'\nexec '" +
+                                                       tqv::testing::ChosenBroker::Real() + "' \"$@\"\n");
+  fs::permissions(system / "tqv-sessiond", fs::perms::owner_all);
+  fs::permissions(system, fs::perms::all);
+  const fs::path err = machine_.root() / "tool.err";
+  Child tool;
+  ASSERT_TRUE(tool.Start({"/bin/sh", "-c",
+                          "TQV_SESSIOND= TQV_BUILD_BIN= exec '" + (tools / "tqv-session").string() + "' --machine '" +
+                              machine_.root().string() + "' atom add BrokerCheck 2>'" + err.string() + "'"}));
+  EXPECT_EQ(tool.Wait(30000), 1);
+  EXPECT_FALSE(fs::exists(ran)) << "the broker of a folder others may write in ran";
+  const std::string said = tqv::testing::ReadFile(err);
+  const fs::path canonical = fs::canonical(system);
+  EXPECT_NE(said.find("tqv-session: the session broker " + (canonical / "tqv-sessiond").string() +
+                      " is not started: " + canonical.string() + " may be written by other users (mode 0777)"),
+            std::string::npos)
+      << said;
 }
 
 }  // namespace
