@@ -2,6 +2,7 @@
 
 #include "Linkpn/DialogSupport.h"
 #include "Linkpn/DialogTemplates.h"
+#include "platform/fs/file_api.h"
 #include "platform/fs/named_output.h"
 #include "platform/ui/common_dialogs.h"
 #include "platform/ui/controls.h"

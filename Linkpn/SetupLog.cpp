@@ -1,10 +1,10 @@
 #include "Linkpn/SetupLog.h"
 
-#include "platform/fs/file_api.h"
+#include "platform/fs/regular_file.h"
 
 namespace linkpane {
 
-SetupLog::SetupLog() : file_(tqv::fs::OpenFile(kSetupLogPath, "wb")) {
+SetupLog::SetupLog() : file_(tqv::fs::OpenRegularFile(kSetupLogPath, tqv::fs::RegularOpen::kNew)) {
   Line("-+-+-+-+- Log file opened -+-+-+-+-");
 }
 

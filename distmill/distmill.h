@@ -28,7 +28,9 @@ DistmillJob DistmillParseJob(std::string_view text);
 
 // Appends one entry to "KLF_ERR.LOG" in the current folder: a line break,
 // the local time ("Fri Mar 12 10:05:07 2004") with its own line break, a
-// blank and the message.
+// blank and the message. The log is Distmill's own file: it is written
+// only when a regular file (or nothing) stands under its name; a link, a
+// pipe or anything else there is left as it is and the entry is lost.
 void DistmillLog(std::string_view message);
 
 // The texts a recorder's time-stamp file gives.

@@ -6,6 +6,7 @@
 #include "distmill/distmill.h"
 #include "platform/fs/file_api.h"
 #include "platform/fs/files.h"
+#include "platform/fs/regular_file.h"
 #include "platform/text/codepage.h"
 #include "platform/text/numbers.h"
 #include "platform/text/textfile.h"
@@ -64,7 +65,7 @@ void DistmillLog(std::string_view message) {
   ZXtime now;
   now.sec = static_cast<std::int64_t>(std::time(nullptr));
   const std::string when = TimeText(now);
-  std::FILE* f = tqv::fs::OpenFile("KLF_ERR.LOG", "a");
+  std::FILE* f = tqv::fs::OpenRegularFile("KLF_ERR.LOG", tqv::fs::RegularOpen::kAppend);
   if (!f) return;
   std::fprintf(f, "\n%s\n %.*s", when.c_str(), static_cast<int>(message.size()), message.data());
   std::fclose(f);

@@ -9,6 +9,7 @@
 #include "platform/com/bstr.h"
 #include "platform/fs/file_api.h"
 #include "platform/fs/files.h"
+#include "platform/fs/regular_file.h"
 #include "platform/text/textfile.h"
 #include "platform/ui/ui.h"
 #include "synchronizer/InstancePaths.h"
@@ -42,11 +43,13 @@ class WaitPointer {
 };
 
 // The new value file while it is written: closed and removed unless the
-// run gets to put it in the value file's place.
+// run gets to put it in the value file's place. It is the run's own file: a
+// link, a pipe or anything else but a regular file under its name is
+// refused, never written through, waited on or renamed over the value file.
 class NewValueFile {
  public:
   explicit NewValueFile(std::string path) : path_(std::move(path)) {
-    file_ = tqv::fs::OpenFile(path_, "wb");
+    file_ = tqv::fs::OpenRegularFile(path_, tqv::fs::RegularOpen::kNew);
     if (!file_) {
       throw RunError(RunTimeError(kErrPathFileAccess),
                      "The new value file " + path_ + " cannot be created (path/file access error).");

@@ -3,7 +3,13 @@
 // object registered in this process on the built text database.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <functional>
+#include <thread>
 
 #include "Linkpn/CommObj.h"
 #include "Linkpn/CommunicationSetupDialog.h"
@@ -17,6 +23,7 @@
 #include "platform/session/session.h"
 #include "platform/testing/fresh_machine.h"
 #include "platform/testing/test_files.h"
+#include "platform/testing/wait_until.h"
 #include "platform/ui/automation.h"
 
 namespace {
@@ -426,6 +433,44 @@ TEST_F(SetupDialogTest, TheSetupLogTracesTheDialog) {
   Show({[&](HWND d) { Press(d, IDCANCEL); }});
   EXPECT_NE(tqv::testing::ReadFile(machine_.driveC() / "1QMTLinkpnLogg.log").find("QRBConnections:= " + longList + "\r\n"),
             std::string::npos);
+}
+
+// The setup log has a fixed name in the drive's root: a link or a pipe
+// someone put under that name is neither written through nor waited on;
+// the log is then not written.
+TEST_F(SetupDialogTest, TheSetupLogIsNotWrittenThroughALinkOrIntoAPipe) {
+  const auto other = machine_.driveC() / "other.txt";
+  const auto log = machine_.driveC() / "1QMTLinkpnLogg.log";
+  const struct {
+    const char* name;
+    std::function<void()> plant;
+    std::filesystem::file_type stays;
+  } cases[] = {
+      {"a link to a file", [&] { std::filesystem::create_symlink(other, log); }, std::filesystem::file_type::symlink},
+      {"a pipe nobody reads", [&] { ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0); }, std::filesystem::file_type::fifo},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tqv::testing::WriteFile(other, "kept");
+    std::filesystem::remove(log);
+    c.plant();
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+      {
+        linkpane::SetupLog setupLog;
+        setupLog.Line("a line");
+      }
+      done = true;
+    });
+    const bool ended = tqv::testing::WaitUntil([&] { return done.load(); });
+    // A writer waiting on the pipe goes on once it has a reader.
+    const int reader = ended ? -1 : ::open(log.c_str(), O_RDONLY | O_NONBLOCK);
+    writer.join();
+    if (reader >= 0) ::close(reader);
+    EXPECT_TRUE(ended) << "the setup log waits on the pipe";
+    EXPECT_EQ(tqv::testing::ReadFile(other), "kept");
+    EXPECT_EQ(std::filesystem::symlink_status(log).type(), c.stays);
+  }
 }
 
 TEST_F(SetupDialogTest, WithoutTextServerOrLanguageNoDialogIsShown) {

@@ -8,6 +8,7 @@
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -283,6 +284,37 @@ TEST_F(DistmillRun, FailedConversionIsLoggedAndReported) {
   Job(2, "none.cfg", 1, "none.zth");
   EXPECT_NE(Run(), 0);
   EXPECT_NE(ReadFile(work_ / "KLF_ERR.LOG").find(" Can't convert input file C:\\WORK\\NONE.CFG"), std::string::npos);
+}
+
+// The error log is Distmill's own file in the start folder: a link or a
+// pipe someone put under its name is neither written through nor waited
+// on; the run still ends and says by its code that it failed.
+TEST_F(DistmillRun, TheErrorLogIsNotWrittenThroughALinkOrAPipe) {
+  const fsys::path other = machine_.driveC() / "other.txt";
+  const struct {
+    const char* name;
+    std::function<void(const fsys::path&)> plant;
+    fsys::file_type stays;
+  } cases[] = {
+      {"a link to a file", [&](const fsys::path& log) { fsys::create_symlink(other, log); }, fsys::file_type::symlink},
+      {"a pipe nobody reads", [](const fsys::path& log) { ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0); },
+       fsys::file_type::fifo},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(other, "kept");
+    const fsys::path log = work_ / "KLF_ERR.LOG";
+    fsys::remove(log);
+    c.plant(log);
+    auto p = distmill_testing::StartDistmill(work_, environment_);
+    ASSERT_TRUE(p.has_value());
+    const bool ended = p->Wait(60000);
+    if (!ended) p->Terminate(1);
+    EXPECT_TRUE(ended) << "Distmill waits on the log";
+    EXPECT_NE(p->ExitCode(), 0u);
+    EXPECT_EQ(ReadFile(other), "kept");
+    EXPECT_EQ(fsys::symlink_status(log).type(), c.stays);
+  }
 }
 
 // A BINARY job whose Bundlex cannot convert fails with one log entry that

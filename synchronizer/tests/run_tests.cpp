@@ -188,5 +188,35 @@ TEST_F(RunTest, RunsThatEndEarlyOrStopFailVisiblyAndLeaveTheValueFile) {
   }
 }
 
+// "<id>.new" is the run's own file: a link someone put under that name is
+// neither written through nor renamed over the value file.
+TEST_F(RunTest, ALinkInTheNewValueFilesPlaceIsNotWrittenThrough) {
+  const auto other = machine_.driveC() / "other.txt";
+  const struct {
+    const char* name;
+    bool target;  // the link leads to a file that is there
+  } cases[] = {{"a link to a file", true}, {"a link to nothing", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (SynchronizerWindow::Get().IsOpen()) DestroyWindow(Window());
+    MakeInstance();
+    std::filesystem::remove(other);
+    if (c.target) tqv::testing::WriteFile(other, "kept");
+    std::filesystem::create_symlink(other, Folder() / "T1.new");
+    automation::Begin();
+    automation::AnswerMessageBox(IDOK);
+    std::string description;
+    EXPECT_EQ(Run("T1", &description), RunTimeError(kErrPathFileAccess));
+    EXPECT_NE(description.find("T1.new cannot be created"), std::string::npos) << description;
+    EXPECT_EQ(automation::Transcript().size(), 1u);
+    EXPECT_TRUE(automation::End().empty());
+    EXPECT_EQ(std::filesystem::exists(other), c.target);
+    if (c.target) EXPECT_EQ(tqv::testing::ReadFile(other), "kept");
+    EXPECT_FALSE(std::filesystem::is_symlink(Folder() / "T1.dat"));
+    EXPECT_EQ(tqv::testing::ReadFile(Folder() / "T1.dat"), kValues);
+    EXPECT_TRUE(std::filesystem::is_symlink(Folder() / "T1.new"));
+  }
+}
+
 }  // namespace
 }  // namespace synchronizer_test

@@ -37,7 +37,7 @@ void DumpRead(int code, const std::vector<unsigned>& fields) {
   if (code < 0 || code > 5) return;
   ZXpath dump;
   ZXpathMake(dump, "raw_ana.txt", ZXdirStart(), ZX_FMT_BINREC);
-  std::FILE* f = ZXpathOpen(dump, "a");
+  std::FILE* f = ZXpathAppendOwn(dump);
   if (!f) return;
   std::fprintf(f, "Sample number   Sample value   %s\n", kNames[code]);
   for (size_t i = 0; i < fields.size(); ++i) std::fprintf(f, "%d                   %X\n", static_cast<int>(i), fields[i]);

@@ -199,7 +199,7 @@ int ZXnatReadSamples(const std::uint8_t* data, size_t size, const ZXnatHeader& h
   if (ZXdebugSwitch()) {
     ZXpath p;
     ZXpathMake(p, "ztx.txt", ZXdirStart(), 0);
-    dump = ZXpathOpen(p, "a");
+    dump = ZXpathAppendOwn(p);
     if (dump != nullptr) std::fprintf(dump, "File name: %s\n", rec.path.fileName.c_str());
   }
   struct Closer {

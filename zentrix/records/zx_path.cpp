@@ -6,6 +6,7 @@
 #include "platform/fs/file_api.h"
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
+#include "platform/fs/regular_file.h"
 
 namespace {
 
@@ -61,6 +62,10 @@ std::string ZXpathTyped(std::string_view folder, std::string_view typed) {
 }
 
 std::FILE* ZXpathOpen(const ZXpath& path, const char* mode) { return OpenFull(ZXpathFull(path), mode); }
+
+std::FILE* ZXpathAppendOwn(const ZXpath& path) {
+  return tqv::fs::OpenRegularFile(ZXpathFull(path), tqv::fs::RegularOpen::kAppend);
+}
 
 int ZXpathExists(const ZXpath& path) {
   std::FILE* f = ZXpathOpen(path, "rb");

@@ -28,6 +28,11 @@ bool ZXpathIsRooted(std::string_view path);
 std::string ZXpathTyped(std::string_view folder, std::string_view typed);
 // Opens the full name with a stdio mode; nullptr when it cannot.
 std::FILE* ZXpathOpen(const ZXpath& path, const char* mode);
+// Opens a file of Zentrix's own under a fixed name (its log, its debug
+// dumps in the start folder) for appending, made when missing. Only a
+// regular file is opened: a link, a pipe or anything else under the name is
+// left as it is and nullptr returned, never written through or waited on.
+std::FILE* ZXpathAppendOwn(const ZXpath& path);
 // 1 when the full name opens for binary reading, else 0.
 int ZXpathExists(const ZXpath& path);
 

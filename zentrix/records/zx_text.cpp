@@ -88,7 +88,7 @@ void ZXlog(std::string_view text, int kind) {
   const char* prefix = kind == 0 ? "TRACE" : kind == 1 ? "ERROR" : kind == 2 ? "FATAL" : "UNKNOWN";
   ZXpath log;
   ZXpathMake(log, "zentrix.log", ZXdirStart(), 0);
-  std::FILE* f = ZXpathOpen(log, "a+");
+  std::FILE* f = ZXpathAppendOwn(log);
   if (f == nullptr) return;
   std::time_t now = std::time(nullptr);
   const std::tm* tm = std::localtime(&now);

@@ -3,10 +3,18 @@
 // library's host, and the log.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <regex>
+#include <thread>
 
 #include "platform/testing/test_files.h"
+#include "platform/testing/wait_until.h"
 #include "platform/ui/automation.h"
 #include "zentrix/app/tests/zx_app_fixture.h"
 #include "zentrix/app/zx_callbacks.h"
@@ -212,6 +220,41 @@ TEST_F(AppTest, MessagesUseTheDialogsTextsInBoxesWithoutOwner) {
   EXPECT_EQ(ZXtextSet("StMergeFromWin", "2"), 0);
   EXPECT_EQ(ZXtext("StMergeFromWin"), "2");
   EXPECT_EQ(ZXtextSet("StNoSuchText", "2"), 1);
+}
+
+// The log is Zentrix's own file in the start folder: a link or a pipe
+// someone put under its name is neither written through nor waited on.
+TEST_F(AppTest, TheLogIsNotWrittenThroughALinkOrIntoAPipe) {
+  Start();
+  const auto other = start_.parent_path() / "other.txt";
+  const auto log = start_ / "zentrix.log";
+  const struct {
+    const char* name;
+    std::function<void()> plant;
+    std::filesystem::file_type stays;
+  } cases[] = {
+      {"a link to a file", [&] { std::filesystem::create_symlink(other, log); }, std::filesystem::file_type::symlink},
+      {"a pipe nobody reads", [&] { ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0); }, std::filesystem::file_type::fifo},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tqv::testing::WriteFile(other, "kept");
+    std::filesystem::remove(log);
+    c.plant();
+    std::atomic<bool> logged{false};
+    std::thread writer([&] {
+      ZXlog("failed", 1);
+      logged = true;
+    });
+    const bool ended = tqv::testing::WaitUntil([&] { return logged.load(); });
+    // A writer waiting on the pipe goes on once it has a reader.
+    const int reader = ended ? -1 : ::open(log.c_str(), O_RDONLY | O_NONBLOCK);
+    writer.join();
+    if (reader >= 0) ::close(reader);
+    EXPECT_TRUE(ended) << "the log waits on the pipe";
+    EXPECT_EQ(tqv::testing::ReadFile(other), "kept");
+    EXPECT_EQ(std::filesystem::symlink_status(log).type(), c.stays);
+  }
 }
 
 TEST_F(AppTest, LogLinesCarryDateTimeAndTheirKind) {
