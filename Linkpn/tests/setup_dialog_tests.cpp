@@ -3,13 +3,8 @@
 // object registered in this process on the built text database.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <functional>
-#include <thread>
 
 #include "Linkpn/CommObj.h"
 #include "Linkpn/CommunicationSetupDialog.h"
@@ -22,6 +17,7 @@
 #include "platform/registry/registry.h"
 #include "platform/session/session.h"
 #include "platform/testing/fresh_machine.h"
+#include "platform/testing/planted_names.h"
 #include "platform/testing/test_files.h"
 #include "platform/testing/wait_until.h"
 #include "platform/ui/automation.h"
@@ -441,33 +437,15 @@ TEST_F(SetupDialogTest, TheSetupLogTracesTheDialog) {
 TEST_F(SetupDialogTest, TheSetupLogIsNotWrittenThroughALinkOrIntoAPipe) {
   const auto other = machine_.driveC() / "other.txt";
   const auto log = machine_.driveC() / "1QMTLinkpnLogg.log";
-  const struct {
-    const char* name;
-    std::function<void()> plant;
-    std::filesystem::file_type stays;
-  } cases[] = {
-      {"a link to a file", [&] { std::filesystem::create_symlink(other, log); }, std::filesystem::file_type::symlink},
-      {"a pipe nobody reads", [&] { ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0); }, std::filesystem::file_type::fifo},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : tqv::testing::LinkAndPipe()) {
     SCOPED_TRACE(c.name);
     tqv::testing::WriteFile(other, "kept");
     std::filesystem::remove(log);
-    c.plant();
-    std::atomic<bool> done{false};
-    std::thread writer([&] {
-      {
-        linkpane::SetupLog setupLog;
-        setupLog.Line("a line");
-      }
-      done = true;
-    });
-    const bool ended = tqv::testing::WaitUntil([&] { return done.load(); });
-    // A writer waiting on the pipe goes on once it has a reader.
-    const int reader = ended ? -1 : ::open(log.c_str(), O_RDONLY | O_NONBLOCK);
-    writer.join();
-    if (reader >= 0) ::close(reader);
-    EXPECT_TRUE(ended) << "the setup log waits on the pipe";
+    ASSERT_TRUE(c.plant(log, other));
+    EXPECT_TRUE(tqv::testing::WriteEndsByItself(log, [] {
+      linkpane::SetupLog setupLog;
+      setupLog.Line("a line");
+    })) << "the setup log waits on the pipe";
     EXPECT_EQ(tqv::testing::ReadFile(other), "kept");
     EXPECT_EQ(std::filesystem::symlink_status(log).type(), c.stays);
   }

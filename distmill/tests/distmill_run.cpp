@@ -31,6 +31,7 @@
 #include "platform/process/process.h"
 #include "platform/process/run_path.h"
 #include "platform/testing/fresh_machine.h"
+#include "platform/testing/planted_names.h"
 #include "platform/testing/scoped_environment.h"
 #include "platform/testing/test_files.h"
 #include "tests/integration/programs/run_program.h"
@@ -291,21 +292,12 @@ TEST_F(DistmillRun, FailedConversionIsLoggedAndReported) {
 // on; the run still ends and says by its code that it failed.
 TEST_F(DistmillRun, TheErrorLogIsNotWrittenThroughALinkOrAPipe) {
   const fsys::path other = machine_.driveC() / "other.txt";
-  const struct {
-    const char* name;
-    std::function<void(const fsys::path&)> plant;
-    fsys::file_type stays;
-  } cases[] = {
-      {"a link to a file", [&](const fsys::path& log) { fsys::create_symlink(other, log); }, fsys::file_type::symlink},
-      {"a pipe nobody reads", [](const fsys::path& log) { ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0); },
-       fsys::file_type::fifo},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : tqv::testing::LinkAndPipe()) {
     SCOPED_TRACE(c.name);
     WriteFile(other, "kept");
     const fsys::path log = work_ / "KLF_ERR.LOG";
     fsys::remove(log);
-    c.plant(log);
+    ASSERT_TRUE(c.plant(log, other));
     auto p = distmill_testing::StartDistmill(work_, environment_);
     ASSERT_TRUE(p.has_value());
     const bool ended = p->Wait(60000);

@@ -3,18 +3,12 @@
 // library's host, and the log.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <functional>
 #include <regex>
-#include <thread>
 
 #include "platform/testing/test_files.h"
-#include "platform/testing/wait_until.h"
+#include "platform/testing/planted_names.h"
 #include "platform/ui/automation.h"
 #include "zentrix/app/tests/zx_app_fixture.h"
 #include "zentrix/app/zx_callbacks.h"
@@ -228,30 +222,12 @@ TEST_F(AppTest, TheLogIsNotWrittenThroughALinkOrIntoAPipe) {
   Start();
   const auto other = start_.parent_path() / "other.txt";
   const auto log = start_ / "zentrix.log";
-  const struct {
-    const char* name;
-    std::function<void()> plant;
-    std::filesystem::file_type stays;
-  } cases[] = {
-      {"a link to a file", [&] { std::filesystem::create_symlink(other, log); }, std::filesystem::file_type::symlink},
-      {"a pipe nobody reads", [&] { ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0); }, std::filesystem::file_type::fifo},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : tqv::testing::LinkAndPipe()) {
     SCOPED_TRACE(c.name);
     tqv::testing::WriteFile(other, "kept");
     std::filesystem::remove(log);
-    c.plant();
-    std::atomic<bool> logged{false};
-    std::thread writer([&] {
-      ZXlog("failed", 1);
-      logged = true;
-    });
-    const bool ended = tqv::testing::WaitUntil([&] { return logged.load(); });
-    // A writer waiting on the pipe goes on once it has a reader.
-    const int reader = ended ? -1 : ::open(log.c_str(), O_RDONLY | O_NONBLOCK);
-    writer.join();
-    if (reader >= 0) ::close(reader);
-    EXPECT_TRUE(ended) << "the log waits on the pipe";
+    ASSERT_TRUE(c.plant(log, other));
+    EXPECT_TRUE(tqv::testing::WriteEndsByItself(log, [] { ZXlog("failed", 1); })) << "the log waits on the pipe";
     EXPECT_EQ(tqv::testing::ReadFile(other), "kept");
     EXPECT_EQ(std::filesystem::symlink_status(log).type(), c.stays);
   }
