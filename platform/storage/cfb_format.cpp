@@ -277,7 +277,10 @@ std::shared_ptr<Node> Parse(const unsigned char* bytes, std::size_t size) {
     if (e.name.empty()) continue;
     auto node = makeNode(e);
     Node* raw = node.get();
-    parent->children.emplace(node->name, std::move(node));
+    // Names are unique in a storage (compared without case): a second
+    // element of a name would be dropped here, and with it a storage whose
+    // elements are still to be read into it.
+    if (!parent->children.emplace(node->name, std::move(node)).second) throw CorruptError{STG_E_DOCFILECORRUPT};
     if (e.type == kTypeStorage && e.child != kNoStream) todo.emplace_back(e.child, raw);
   }
   return root;

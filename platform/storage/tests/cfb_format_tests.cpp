@@ -176,6 +176,12 @@ std::string SmallTreeImage() {
   return WriteCfb(root);
 }
 
+// Gives the directory entry whose one-letter name is from the name to.
+void RenameEntry(std::string& image, std::size_t dirOffset, char from, char to) {
+  for (std::size_t at = dirOffset + 128; at + 128 <= image.size(); at += 128)
+    if (image[at] == from && image[at + 1] == 0 && image[at + 2] == 0) image[at] = to;
+}
+
 TEST(CfbFormat, HostileImagesAreRefusedCleanly) {
   const std::string good = SmallTreeImage();
   const std::uint32_t dirStart = Get32(good, 0x30);
@@ -214,6 +220,11 @@ TEST(CfbFormat, HostileImagesAreRefusedCleanly) {
          Set32(s, a + 120, 9000);
        }, STG_E_DOCFILECORRUPT},
       {"cut in the middle", [](std::string& s) { s.resize(s.size() / 2); }, STG_E_DOCFILECORRUPT},
+      // The names of a storage's elements are compared without case: "b"
+      // renamed "a", the storage "s" renamed "A" beside the stream "a".
+      {"two streams named alike", [&](std::string& s) { RenameEntry(s, dirOffset, 'b', 'a'); }, STG_E_DOCFILECORRUPT},
+      {"a storage named like a stream", [&](std::string& s) { RenameEntry(s, dirOffset, 's', 'A'); },
+       STG_E_DOCFILECORRUPT},
   };
   for (const Case& c : cases) {
     std::string image = good;
