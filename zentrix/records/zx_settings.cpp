@@ -76,6 +76,10 @@ int ZXiniGet(std::string_view key, std::string& value, std::string_view defaultV
   return 0;
 }
 
+bool ZXiniKeeps(std::string_view value) {
+  return !value.empty() && value.find_first_of("=\r\n") == std::string_view::npos;
+}
+
 int ZXiniSet(std::string_view key, std::string_view value) {
   std::string text;
   std::vector<Entry> entries;

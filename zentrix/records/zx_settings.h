@@ -10,6 +10,10 @@
 // file when the file exists). Keys are compared without regard to case; the
 // value ends at the next "=" or the line end. Returns 0.
 int ZXiniGet(std::string_view key, std::string& value, std::string_view defaultValue);
+// True when the file keeps the value as it is: a value that is not empty
+// and holds no "=" and no line end (the reader ends a value at either, and
+// drops a line without a value).
+bool ZXiniKeeps(std::string_view value);
 // Replaces the key's value or appends the key, then rewrites the file whole;
 // lines without "=" or without a value are dropped. A file that cannot be
 // written is left as it was (1).

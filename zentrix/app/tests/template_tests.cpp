@@ -212,5 +212,49 @@ TEST_F(WindowTest, TheTemplateDialogEditsChannelsAndAttributes) {
   EXPECT_EQ(ZXwinFind(1)->selSignal, 2);
 }
 
+// The template dialog as a person uses it: a scale typed into it is kept
+// whole through a saved template (which keeps a whole 16-bit number), or
+// refused with the reason and the signal keeps its scale; what was typed
+// stays in the field to be put right.
+TEST_F(WindowTest, AScaleTypedIntoTheTemplateDialogIsKeptWholeOrRefusedWithTheReason) {
+  ASSERT_EQ(Open(1, "REC", SineRecording(100)), 1);
+  auto hwnd = [&](const char* path) { return WindowOf(Id(path)); };
+  struct Case {
+    const char* typed;
+    double scale;  // the signal's scale after Apply; the template's too
+    bool refused;
+  };
+  const Case cases[] = {
+      {"70000", 100, true},   {"-40000", 100, true}, {"32768", 100, true}, {"abc", 100, true},
+      {"", 100, true},        {"32767", 32767, false}, {"-32768", -32768, false}, {" 250 ", 250, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("typed \"") + c.typed + "\"");
+    ZXsigSetScale(1, 0, 1, 100);
+    ASSERT_TRUE(automation::PickMenuPath(hwnd("WiDist1"), "Template|Edit..."));
+    ASSERT_TRUE(IsWindowVisible(hwnd("WiTmplEdit")));
+    ASSERT_TRUE(automation::SelectListItem(hwnd("LbTmplSignals"), "A1"));
+    SetWindowTextA(hwnd("EdTmplScale"), "");
+    automation::TypeText(hwnd("EdTmplScale"), c.typed);
+    const size_t boxes = automation::Transcript().size();
+    if (c.refused) automation::AnswerMessageBox(IDOK);
+    automation::Click(hwnd("PbTmplUpdate"));
+    automation::Click(hwnd("PbTmplApply"));
+    automation::Click(hwnd("PbTmplEditClose"));
+    if (c.refused) {
+      EXPECT_EQ(automation::Transcript().size(), boxes + 1);
+      EXPECT_EQ(LastBox(), ZXformatText(ZXtext("StErrTmplScale"), {std::string(c.typed)}));
+      EXPECT_EQ(ZXkitGetText(Id("EdTmplScale"), DM_Attr::content), c.typed) << "what was typed stays";
+    } else {
+      EXPECT_EQ(automation::Transcript().size(), boxes) << "no box";
+    }
+    EXPECT_EQ(ZXsigFind(1, 0, 1)->scale, c.scale);
+    ASSERT_EQ(ZXwinSaveTemplate(1, "MINE", 0, 0), 0);
+    ZXsigSetScale(1, 0, 1, 1);
+    ASSERT_EQ(ZXwinLoadTemplate(1, "MINE.TPL"), 0);
+    EXPECT_EQ(ZXsigFind(1, 0, 1)->scale, c.scale) << "read back";
+  }
+}
+
 }  // namespace
 }  // namespace zxtest
