@@ -198,8 +198,10 @@ long DbTmplAttributesUpdate(int index, std::string_view name, std::string_view s
     if (!scale) ZXmsgBoxText("StOpMessage", ZXformatText(ZXtext("StErrTmplScale"), {std::string(scaleText)}), 1);
   }
   const auto& rows = S().channels[kind];
-  const int n = tqv::text::AtoI(channelText);
-  if (n < 1 || n > static_cast<int>(rows.size())) {
+  // A channel is a whole number: any other text ("2,5", "2x") is none.
+  const std::optional<std::int64_t> typed = tqv::text::ParseInt(channelText);
+  const long long n = typed ? *typed : 0;
+  if (n < 1 || n > static_cast<long long>(rows.size())) {
     ZXmsgBox("StOpMessage", "StNoChannel", 1);
   } else if (kind == 0) {
     e.channel = rows[static_cast<size_t>(n) - 1].channel;

@@ -256,5 +256,40 @@ TEST_F(WindowTest, AScaleTypedIntoTheTemplateDialogIsKeptWholeOrRefusedWithTheRe
   }
 }
 
+// A channel typed into the template dialog that is no whole number
+// ("1,5", "2x") is no channel: it is said and the signal keeps its channel
+// (before, its leading number was taken: "1,5" pointed the signal at
+// channel 1 without a word).
+TEST_F(WindowTest, AChannelTypedIntoTheTemplateDialogThatIsNoWholeNumberIsSaid) {
+  TestRecording rec = SineRecording(100);
+  rec.analogue.push_back({"IL2", "A", 1.0, [](int) { return 7; }});
+  ASSERT_EQ(Open(1, "REC", rec), 1);
+  auto hwnd = [&](const char* path) { return WindowOf(Id(path)); };
+  for (const char* typed : {"2,5", "2x", "2.0"}) {
+    SCOPED_TRACE(typed);
+    ASSERT_TRUE(automation::PickMenuPath(hwnd("WiDist1"), "Template|Edit..."));
+    ASSERT_TRUE(automation::SelectListItem(hwnd("LbTmplSignals"), "A1"));
+    SetWindowTextA(hwnd("EdTmplChannel"), "");
+    automation::TypeText(hwnd("EdTmplChannel"), typed);
+    automation::AnswerMessageBox(IDOK);
+    automation::Click(hwnd("PbTmplUpdate"));
+    automation::Click(hwnd("PbTmplApply"));
+    automation::Click(hwnd("PbTmplEditClose"));
+    EXPECT_EQ(LastBox(), ZXtext("StNoChannel"));
+    EXPECT_EQ(ZXsigFind(1, 0, 1)->channel, 1);
+  }
+  // A whole number of a channel there is taken, blanks around it too.
+  ASSERT_TRUE(automation::PickMenuPath(hwnd("WiDist1"), "Template|Edit..."));
+  ASSERT_TRUE(automation::SelectListItem(hwnd("LbTmplSignals"), "A1"));
+  SetWindowTextA(hwnd("EdTmplChannel"), "");
+  automation::TypeText(hwnd("EdTmplChannel"), " 2 ");
+  const size_t boxes = automation::Transcript().size();
+  automation::Click(hwnd("PbTmplUpdate"));
+  automation::Click(hwnd("PbTmplApply"));
+  automation::Click(hwnd("PbTmplEditClose"));
+  EXPECT_EQ(automation::Transcript().size(), boxes) << "no box";
+  EXPECT_EQ(ZXsigFind(1, 0, 1)->channel, 2);
+}
+
 }  // namespace
 }  // namespace zxtest
