@@ -136,6 +136,10 @@ int ZXoptGetTemplate(int kind, std::string& fileName) {
   return 0;
 }
 
+bool ZXoptKeeps(std::string_view fileName) {
+  return !fileName.empty() && fileName.find_first_of(" \t\r\n") == std::string_view::npos;
+}
+
 int ZXoptSetTemplate(int kind, std::string_view fileName) {
   std::string display, printout;
   if (kind == ZX_TMPL_PRINTOUT) {

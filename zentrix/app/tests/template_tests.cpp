@@ -291,5 +291,48 @@ TEST_F(WindowTest, AChannelTypedIntoTheTemplateDialogThatIsNoWholeNumberIsSaid) 
   EXPECT_EQ(ZXsigFind(1, 0, 1)->channel, 2);
 }
 
+// The folder's options file names its templates by their first word, so
+// a name with a blank saved as the folder's display or printout template
+// would read back as another name ("MY FAULTS.TPL" as "MY"): it is said,
+// nothing is saved and the dialog stays with the name typed. Saved
+// without a tick, the same name is a template as any other.
+TEST_F(WindowTest, ANameWithABlankIsSaidBeforeItBecomesTheFoldersTemplate) {
+  std::filesystem::create_directories(start_ / "data");
+  WriteComtrade(start_ / "data", "REC", SineRecording(100));
+  ASSERT_EQ(DistWinOpen(1, "REC.CFG", (start_ / "data").string() + "/", "CFG COMTRADE files (*.CFG)", "", 0), 1);
+  auto hwnd = [&](const char* path) { return WindowOf(Id(path)); };
+  auto save = [&](const char* name, bool display, bool printout) {
+    ASSERT_TRUE(automation::PickMenuPath(hwnd("WiDist1"), "Template|Save..."));
+    ASSERT_TRUE(IsWindowVisible(hwnd("WiTmplSave")));
+    SetWindowTextA(hwnd("EdTmplSaveName"), "");
+    automation::TypeText(hwnd("EdTmplSaveName"), name);
+    ASSERT_TRUE(automation::SetCheck(hwnd("CbTmplDisplay"), display));
+    ASSERT_TRUE(automation::SetCheck(hwnd("CbTmplPrintout"), printout));
+    automation::Click(hwnd("PbTmplSave"));
+  };
+  struct Case {
+    bool display;
+    bool printout;
+  };
+  for (const Case& c : {Case{true, false}, Case{false, true}}) {
+    SCOPED_TRACE(c.display ? "display" : "printout");
+    const std::string said = ZXformatText(ZXtext("StErrTmplNameBlank"), {std::string("MY FAULTS")});
+    automation::AnswerByText(said, IDOK);
+    save("MY FAULTS", c.display, c.printout);
+    EXPECT_EQ(LastBox(), said);
+    EXPECT_TRUE(IsWindowVisible(hwnd("WiTmplSave"))) << "the dialog stays";
+    EXPECT_EQ(ZXkitGetText(Id("EdTmplSaveName"), DM_Attr::content), "MY FAULTS");
+    EXPECT_FALSE(std::filesystem::exists(start_ / "data" / "ZENTRIX.OPF"));
+    automation::Click(hwnd("PbTmplSaveCancel"));
+  }
+  const size_t boxes = automation::Transcript().size();
+  save("MY FAULTS", false, false);
+  EXPECT_EQ(automation::Transcript().size(), boxes) << "no box";
+  EXPECT_FALSE(IsWindowVisible(hwnd("WiTmplSave")));
+  std::string name;
+  ZXtmplGetName(1, name);
+  EXPECT_EQ(name, "MY FAULTS.TPL");
+}
+
 }  // namespace
 }  // namespace zxtest
