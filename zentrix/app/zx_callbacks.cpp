@@ -1,6 +1,9 @@
 // The callback table and the callbacks of the start and the help browser.
 #include "zentrix/app/zx_callbacks.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
 #include "zentrix/app/zx_browser.h"
@@ -18,6 +21,7 @@
 #include "zentrix/app/zx_signal.h"
 #include "zentrix/app/zx_start.h"
 #include "zentrix/app/zx_template_dialogs.h"
+#include "zentrix/app/zx_typed_number.h"
 #include "zentrix/app/zx_wincmd.h"
 #include "zentrix/app/zx_window.h"
 #include "zentrix/records/zx_record.h"
@@ -28,6 +32,11 @@
 namespace {
 
 int I(const DM_Args& a, size_t i) { return static_cast<int>(a.Int(i)); }
+// A typed number the command takes within its 32 bits: one beyond them
+// counts as the nearest (the commands limit it further), never wrapped.
+int Within(const DM_Args& a, size_t i) {
+  return static_cast<int>(std::clamp<long long>(a.Int(i), INT32_MIN, INT32_MAX));
+}
 
 // Task window and file browser.
 long TaskWinDeleteCallback(const DM_Args& a) { return TaskWinDelete(a.Str(0), a.Str(1), a.Str(2)); }
@@ -55,6 +64,7 @@ long DistWinExitCallback(const DM_Args& a) { return DistWinExit(I(a, 0)); }
 long DistWinQueryMergeCallback(const DM_Args& a) { return DistWinQueryMerge(I(a, 0)); }
 long DistWinResizeCallback(const DM_Args& a) { return DistWinResize(I(a, 0), I(a, 1)); }
 long DistWinFitAreasCallback(const DM_Args& a) { return DistWinFitAreas(I(a, 0)); }
+long DistWinTypedWholeCallback(const DM_Args& a) { return DistWinTypedWhole(a.Str(0)); }
 long ZXmergeInitCallback(const DM_Args& a) { return ZXmergeInit(I(a, 0), I(a, 1), I(a, 2), I(a, 3)); }
 long ZXtestTestCallback(const DM_Args& a) { return ZXtestTest(I(a, 0)); }
 long ZXXwinSetCursorCallback(const DM_Args& a) { return ZXXwinSetCursor(I(a, 0)); }
@@ -67,8 +77,8 @@ long DistWinTimeScrollCallback(const DM_Args& a) { return DistWinTimeScroll(I(a,
 long DistWinGotoTriggCallback(const DM_Args& a) { return DistWinGotoTrigg(I(a, 0)); }
 long DistWinZoomInCallback(const DM_Args& a) { return DistWinZoomIn(I(a, 0)); }
 long DistWinZoomOutCallback(const DM_Args& a) { return DistWinZoomOut(I(a, 0)); }
-long DistWinZoomCallback(const DM_Args& a) { return DistWinZoom(I(a, 0), I(a, 1)); }
-long DistWinGotoTimeCallback(const DM_Args& a) { return DistWinGotoTime(I(a, 0), I(a, 1)); }
+long DistWinZoomCallback(const DM_Args& a) { return DistWinZoom(I(a, 0), Within(a, 1)); }
+long DistWinGotoTimeCallback(const DM_Args& a) { return DistWinGotoTime(I(a, 0), Within(a, 1)); }
 long DistWinZoomInitCallback(const DM_Args& a) { return DistWinZoomInit(I(a, 0), a.Obj(1)); }
 long DistWinMeasureCallback(const DM_Args& a) { return DistWinMeasure(I(a, 0)); }
 
@@ -259,8 +269,10 @@ const std::vector<DM_FuncMap>& ZXcallbackTable() {
       {"DistWinSaveDadisp", &DistWinSaveDadispCallback},
       {"ZXQueueExtEvent", &ZXQueueExtEventCallback},
       {"ZXmainChkCommandLine", &ZXmainChkCommandLineCallback},
-      // The evaluator's own addition: rows laid out again after a resize.
+      // The evaluator's own additions: rows laid out again after a resize; a
+      // whole number typed, checked before a command takes it.
       {"DistWinFitAreas", &DistWinFitAreasCallback},
+      {"DistWinTypedWhole", &DistWinTypedWholeCallback},
   };
   return table;
 }

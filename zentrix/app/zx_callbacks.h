@@ -1,7 +1,7 @@
 #pragma once
 // The evaluator's callback table: the 79 names the dialog's rules call, in
 // their fixed order, each with its function, and after them the evaluator's
-// own additions (DistWinFitAreas).
+// own additions (DistWinFitAreas, DistWinTypedWhole).
 #include <vector>
 
 #include "outside/dialogkit/dm.h"

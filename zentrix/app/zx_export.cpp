@@ -403,16 +403,24 @@ long DistWinInitSaveOptions(DM_ID includeNames, DM_ID rawButton, DM_ID primaryBu
 }
 
 long DistWinStoreOptions(DM_ID includeNames, DM_ID rawButton, DM_ID byValueButton, int rowChoice, int valueChoice) {
+  const std::string row = ZXkitGetText(DM_PathToID(0, "EdRowSep"), DM_Attr::content).substr(0, 1);
+  const std::string value = ZXkitGetText(DM_PathToID(0, "EdValueSep"), DM_Attr::content).substr(0, 1);
+  // A typed character the settings file cannot keep ("=") is said, and
+  // nothing is stored: the dialog stays with what was typed.
+  for (const std::string& typed : {row, value}) {
+    if (!typed.empty() && !ZXiniKeeps(typed)) {
+      ZXmsgBoxText("StOpMessage", ZXformatText(ZXtext("StErrSeparatorKept"), {typed}), 1);
+      return 0;
+    }
+  }
   ZXiniSet("INCLUDE SIGNAL NAME", ZXkitGetBool(includeNames, DM_Attr::active) ? "yes" : "no");
   ZXiniSet("TYPE OF VALUE", ZXkitGetBool(rawButton, DM_Attr::active) ? "raw values" : "primary values");
   ZXiniSet("SAVE SIGNALS", ZXkitGetBool(byValueButton, DM_Attr::active) ? "by value" : "by signal");
   ZXiniSet("ROW SEPARATOR", std::to_string(rowChoice));
   ZXiniSet("VALUE SEPARATOR", std::to_string(valueChoice));
-  const std::string row = ZXkitGetText(DM_PathToID(0, "EdRowSep"), DM_Attr::content);
-  const std::string value = ZXkitGetText(DM_PathToID(0, "EdValueSep"), DM_Attr::content);
   // A key without a value would not be kept: an empty field keeps the last one.
-  if (!row.empty()) ZXiniSet("ROW SEP", row.substr(0, 1));
-  if (!value.empty()) ZXiniSet("VALUE SEP", value.substr(0, 1));
+  if (!row.empty()) ZXiniSet("ROW SEP", row);
+  if (!value.empty()) ZXiniSet("VALUE SEP", value);
   return 1;
 }
 

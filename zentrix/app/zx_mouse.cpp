@@ -14,6 +14,7 @@
 #include "zentrix/app/zx_signal.h"
 #include "zentrix/app/zx_window.h"
 #include "zentrix/records/zx_channel.h"
+#include "zentrix/records/zx_str.h"
 #include "zentrix/records/zx_text.h"
 #include "zentrix/records/zx_types.h"
 
@@ -235,6 +236,13 @@ long EdittextEvent(const DM_Event* event) {
   const ZXdispSignal* sig = ZXsigFind(row->window, 0, row->signals.front());
   if (sig == nullptr) return 1;
   std::string text = ZXkitGetText(row->edit, DM_Attr::content);
+  // A decimal comma would end the number read ("1,5" read as 1): the
+  // person is told, the full scale in force stays and the field keeps
+  // what was typed.
+  if (text.find(',') != std::string::npos) {
+    ZXmsgBoxText("StOpMessage", ZXformatText(ZXtext("StErrFullScaleComma"), {text}), 1);
+    return 1;
+  }
   double offset = 0;
   ZXanaChan* chan = nullptr;
   if (ZXanaFind(row->window, sig->channel, chan) == ZX_OK && chan != nullptr) offset = chan->offset;

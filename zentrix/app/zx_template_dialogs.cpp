@@ -2,6 +2,8 @@
 #include "zentrix/app/zx_template_dialogs.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,6 +52,14 @@ void Show(DM_ID object, std::string_view text) {
   if (object == 0) return;
   const bool edit = ZXkitGetInt(object, DM_Attr::objclass) == DM_CL_EDITTEXT;
   ZXkitSetText(object, edit ? DM_Attr::content : DM_Attr::text, text);
+}
+
+// The scale typed for a template signal: a whole number a template keeps
+// (16 bits, as it reads its SCALE= back); none for any other text.
+std::optional<int> TemplateScale(std::string_view text) {
+  const std::optional<std::int64_t> v = tqv::text::ParseInt(text);
+  if (!v || *v < INT16_MIN || *v > INT16_MAX) return std::nullopt;
+  return static_cast<int>(*v);
 }
 
 std::string Plain(std::string_view name) {
@@ -179,9 +189,19 @@ long DbTmplAttributesUpdate(int index, std::string_view name, std::string_view s
   if (t == nullptr) return 0;
   ZXtmplEntry& e = t->entry;
   const int kind = e.kind == ZX_KIND_DIGITAL ? 1 : 0;
+  // A template keeps a whole 16-bit scale: one beyond it (or a text without
+  // a number) is said, and the signal keeps its scale; the field keeps
+  // what was typed.
+  std::optional<int> scale;
+  if (kind == 0) {
+    scale = TemplateScale(scaleText);
+    if (!scale) ZXmsgBoxText("StOpMessage", ZXformatText(ZXtext("StErrTmplScale"), {std::string(scaleText)}), 1);
+  }
   const auto& rows = S().channels[kind];
-  const int n = tqv::text::AtoI(channelText);
-  if (n < 1 || n > static_cast<int>(rows.size())) {
+  // A channel is a whole number: any other text ("2,5", "2x") is none.
+  const std::optional<std::int64_t> typed = tqv::text::ParseInt(channelText);
+  const long long n = typed ? *typed : 0;
+  if (n < 1 || n > static_cast<long long>(rows.size())) {
     ZXmsgBox("StOpMessage", "StNoChannel", 1);
   } else if (kind == 0) {
     e.channel = rows[static_cast<size_t>(n) - 1].channel;
@@ -189,7 +209,7 @@ long DbTmplAttributesUpdate(int index, std::string_view name, std::string_view s
     ZXmsgBox("StOpMessage", "StIllegalChannel", 1);
   }
   e.name = ZXstrCutShown(name, 18);
-  if (kind == 0) e.scale = tqv::text::AtoI(scaleText);
+  if (scale) e.scale = *scale;
   e.visible = visible ? 1 : 0;
   e.colour = std::clamp(colourChoice - 1, 0, ZX_COLOURS - 1);
   e.handle = std::clamp(handleChoice - 1, 0, ZX_HANDLES - 1);

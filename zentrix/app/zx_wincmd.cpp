@@ -371,6 +371,12 @@ int ZXwinLoadTemplate(int n, std::string_view templateName) {
 }
 
 int ZXwinSaveTemplate(int n, std::string_view templateName, int display, int print) {
+  // A name the folder's options file would read back as another is said
+  // before anything is saved.
+  if ((display || print) && !templateName.empty() && !ZXoptKeeps(templateName)) {
+    ZXmsgBoxText("StOpMessage", ZXformatText(ZXtext("StErrTmplNameBlank"), {std::string(templateName)}), 1);
+    return 1;
+  }
   if (templateName.empty() || ZXwinFind(n) == nullptr || ZXtmplSaveAs(n, templateName) != 0) {
     ZXmsgBox("StOpMessage", "StErrSaveTmpl", 1);
     return 1;

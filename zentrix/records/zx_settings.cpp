@@ -76,6 +76,10 @@ int ZXiniGet(std::string_view key, std::string& value, std::string_view defaultV
   return 0;
 }
 
+bool ZXiniKeeps(std::string_view value) {
+  return !value.empty() && value.find_first_of("=\r\n") == std::string_view::npos;
+}
+
 int ZXiniSet(std::string_view key, std::string_view value) {
   std::string text;
   std::vector<Entry> entries;
@@ -130,6 +134,10 @@ int ZXoptGetTemplate(int kind, std::string& fileName) {
     folder = parent;
   }
   return 0;
+}
+
+bool ZXoptKeeps(std::string_view fileName) {
+  return !fileName.empty() && fileName.find_first_of(" \t\r\n") == std::string_view::npos;
 }
 
 int ZXoptSetTemplate(int kind, std::string_view fileName) {

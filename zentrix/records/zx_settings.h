@@ -10,6 +10,10 @@
 // file when the file exists). Keys are compared without regard to case; the
 // value ends at the next "=" or the line end. Returns 0.
 int ZXiniGet(std::string_view key, std::string& value, std::string_view defaultValue);
+// True when the file keeps the value as it is: a value that is not empty
+// and holds no "=" and no line end (the reader ends a value at either, and
+// drops a line without a value).
+bool ZXiniKeeps(std::string_view value);
 // Replaces the key's value or appends the key, then rewrites the file whole;
 // lines without "=" or without a value are dropped. A file that cannot be
 // written is left as it was (1).
@@ -21,6 +25,10 @@ enum : int { ZX_TMPL_DISPLAY = 1, ZX_TMPL_PRINTOUT = 2 };
 // one above it (up to the root), else "NORMAL.TPL". When the command line
 // named a recording, its folder becomes the current folder first.
 int ZXoptGetTemplate(int kind, std::string& fileName);
+// True when the options file names the template as it is: it reads a
+// name up to the first blank, so one with a blank, a tab or a line end
+// (or none at all) would read back as another.
+bool ZXoptKeeps(std::string_view fileName);
 // Rewrites "ZENTRIX.OPF" in the current folder with the given name for the
 // kind and the present name for the other; 1 when it cannot be written.
 int ZXoptSetTemplate(int kind, std::string_view fileName);

@@ -1,8 +1,10 @@
 // Zentrix on an X11 display (an Xvfb of the tests' own), used by a person
 // with xdotool: the export window of a disturbance window takes the file
 // name typed at once and saves with Enter, and a separator chosen in its
-// options and cancelled is not used; the print window closes with Esc;
-// a full-scale field takes typed digits; Alt and a letter reach the labelled
+// options and cancelled is not used, and one the settings cannot keep is
+// said; the print window closes with Esc;
+// a full-scale field takes typed digits and says why it refuses a
+// decimal comma; Alt and a letter reach the labelled
 // field of the print and comment windows; Window|Arrange keeps every window
 // on the screen; a whole disturbance prints its header and curves, no blank
 // page; Save As takes a full path typed; Open Recording says a path whose
@@ -261,6 +263,38 @@ TEST_F(ZentrixDisplay, ASeparatorChosenInTheExportOptionsAndCancelledIsNotUsed) 
   EXPECT_EQ(child_->Wait(20000), 0);
 }
 
+// A separator typed in the export options that the settings file cannot
+// keep ("="): OK says why in a box, and the options window stays with
+// what was typed (before, it was stored and read back as nothing).
+TEST_F(ZentrixDisplay, ASeparatorTheSettingsCannotKeepIsSaidOnOk) {
+  StartOnSample();
+  const std::string options = "ASCII Export Options";
+  ASSERT_TRUE(client_.Menu(kWindow1, "File|Export values...").ok());
+  ASSERT_TRUE(WaitUntil([&] { return Visible("Export Values"); }));
+  ASSERT_EQ(KeysToWindow("Export Values", {"alt+o"}), 0);
+  ASSERT_TRUE(WaitUntil([&] { return Visible(options); }));
+  std::vector<ControlRow> fields = ControlsOf(WindowRef::Caption(options), "Edit");
+  ASSERT_EQ(fields.size(), 2u);
+  const ControlRow values = fields[0].rect.left > fields[1].rect.left ? fields[0] : fields[1];
+  ASSERT_EQ(ClickAt(options, values.rect), 0);
+  ASSERT_EQ(Keys({"End", "BackSpace", "equal"}), 0);
+  ASSERT_TRUE(WaitUntil([&] { return TextOf(values.hwnd) == "="; })) << TextOf(values.hwnd);
+  ASSERT_EQ(KeysToWindow(options, {"alt+o"}), 0);
+  const std::string box = "Zentrix - Operator Message";
+  ASSERT_TRUE(WaitUntil([&] { return Visible(box); })) << "a box says why";
+  std::string said;
+  for (const ControlRow& text : ControlsOf(WindowRef::Caption(box), "Static")) said += text.text;
+  EXPECT_NE(said.find("The separator \"=\" cannot be kept"), std::string::npos) << said;
+  ASSERT_EQ(KeysToWindow(box, {"Return"}), 0);
+  ASSERT_TRUE(WaitUntil([&] { return !Visible(box); }));
+  EXPECT_TRUE(Visible(options)) << "the options window stays";
+  EXPECT_EQ(TextOf(values.hwnd), "=");
+  const std::string ini = tqv::testing::ReadFile(start_ / "zentrix.ini");
+  EXPECT_EQ(ini.find("VALUE SEP=="), std::string::npos) << ini;
+  ASSERT_TRUE(client_.Menu(kMain, "File|Exit").ok());
+  EXPECT_EQ(child_->Wait(20000), 0);
+}
+
 // Save As with a full path typed, as a person types it (the COMTRADE type
 // chosen): the recording is saved there, no box.
 TEST_F(ZentrixDisplay, SaveAsSavesToTheFullPathTyped) {
@@ -367,6 +401,36 @@ TEST_F(ZentrixDisplay, TheFullScaleFieldTakesTypedDigitsBackspaceAndEnter) {
   ASSERT_TRUE(client_.Menu(kWindow1, "View|Zoom in").ok());
   EXPECT_TRUE(WaitUntil([&] { return TextOf(field) == "125"; })) << "after Enter and a redraw: \"" << TextOf(field)
                                                                    << "\", before \"" << before << "\"";
+  ASSERT_TRUE(client_.Menu(kMain, "File|Exit").ok());
+  EXPECT_EQ(child_->Wait(20000), 0);
+}
+
+// A full scale typed with a decimal comma and Enter: a box says why, and
+// the field keeps what was typed through the row's redraws (before, the
+// full scale became 1 without a word).
+TEST_F(ZentrixDisplay, AFullScaleTypedWithADecimalCommaIsSaidAndKeptInTheField) {
+  StartOnSample();
+  std::vector<ControlRow> fields;
+  ASSERT_TRUE(WaitUntil([&] { return !(fields = ControlsOf(kWindow1, "Edit")).empty(); }));
+  const HWND field = fields.front().hwnd;
+  ASSERT_EQ(ClickAt(kWindow1Pattern, fields.front().rect), 0);
+  ASSERT_EQ(KeysToWindow(kWindow1Pattern, {"End", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace",
+                                           "BackSpace"}),
+            0);
+  ASSERT_TRUE(WaitUntil([&] { return TextOf(field).empty(); })) << TextOf(field);
+  ASSERT_EQ(Keys({"1", "comma", "5", "Return"}), 0);
+  const std::string box = "Zentrix - Operator Message";
+  ASSERT_TRUE(WaitUntil([&] { return Visible(box); })) << "a box says why; the field shows \"" << TextOf(field) << "\"";
+  std::string said;
+  for (const ControlRow& text : ControlsOf(WindowRef::Caption(box), "Static")) said += text.text;
+  EXPECT_NE(said.find("\"1,5\" is not taken as a full scale"), std::string::npos) << said;
+  ASSERT_EQ(KeysToWindow(box, {"Return"}), 0);
+  ASSERT_TRUE(WaitUntil([&] { return !Visible(box); }));
+  // The row drawn again (a zoom redraws every row) leaves what was typed.
+  ASSERT_TRUE(client_.Menu(kWindow1, "View|Zoom in").ok());
+  ASSERT_TRUE(client_.Menu(kWindow1, "View|Zoom out").ok());
+  EXPECT_EQ(TextOf(field), "1,5");
+  EXPECT_FALSE(Visible(box)) << "one box";
   ASSERT_TRUE(client_.Menu(kMain, "File|Exit").ok());
   EXPECT_EQ(child_->Wait(20000), 0);
 }

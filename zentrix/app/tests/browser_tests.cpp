@@ -268,6 +268,22 @@ TEST_F(BrowserTest, AMergeOffsetTypedBeyondItsBoundsIsSaidAndNothingIsMerged) {
     EXPECT_EQ(ZXnavTotal(2), 100);
     EXPECT_EQ(ZXwinFind(1)->modified, 1) << "its changes are still unsaved";
   }
+  // A text that is no whole number ("1,5" with a decimal comma) is said
+  // before anything is asked; nothing is merged (it merged at 1 ms).
+  for (const char* offset : {"1,5", "abc"}) {
+    SCOPED_TRACE(offset);
+    const std::string said = ZXformatText(ZXtext("StErrNotWhole"), {std::string(offset)});
+    automation::AnswerByText(said, IDOK);
+    merge(offset);
+    const auto shown = automation::Transcript();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back().text, said);
+    EXPECT_TRUE(IsWindowVisible(hwnd("WiMergeWin"))) << "the dialog stays";
+    EXPECT_EQ(ZXkitGetText(Id("EdMergeRow1"), DM_Attr::content), offset) << "what was typed stays";
+    EXPECT_EQ(ZXnavTotal(1), 100) << "nothing merged";
+    ASSERT_NE(ZXwinFind(2), nullptr);
+    automation::Click(hwnd("PbMergeCancel"));
+  }
   ZXwinSetModified(1, 0);
   merge("32767");
   EXPECT_EQ(ZXnavTotal(1), 32767 + 100) << "the other recording starts 32767 ms later";

@@ -438,6 +438,59 @@ TEST_F(ExportTest, SeparatorsChangedInTheOptionsAndCancelledAreNotUsed) {
   EXPECT_EQ(exportAs("kept"), "10 -1|20 -2|");
 }
 
+// A typed separator the settings file cannot keep ("=" ends a value
+// there, so it would read back as no value) is refused on OK with the
+// reason: the dialog stays with what was typed and the settings are as
+// they were. Any other character is kept and shown again.
+TEST_F(ExportTest, ATypedSeparatorIsKeptOrRefusedOnOkWithTheReason) {
+  ASSERT_EQ(Open(1, "REC", TwoSignals(2)), 1);
+  auto hwnd = [&](const char* path) { return WindowOf(Id(path)); };
+  struct Case {
+    const char* field;
+    const char* typed;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"EdValueSep", "=", true}, {"EdRowSep", "=", true}, {"EdValueSep", " ", false}, {"EdRowSep", ":", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + " \"" + c.typed + "\"");
+    ZXiniSet("ROW SEP", ",");
+    ZXiniSet("VALUE SEP", ";");
+    ASSERT_TRUE(automation::PickMenuPath(hwnd("WiDist1"), "File|Export values..."));
+    automation::Click(hwnd("PbExportOptions"));
+    ASSERT_TRUE(IsWindowVisible(hwnd("WiExportOptions")));
+    SetWindowTextA(hwnd(c.field), "");
+    automation::TypeText(hwnd(c.field), c.typed);
+    const size_t boxes = automation::Transcript().size();
+    if (c.refused) automation::AnswerMessageBox(IDOK);
+    automation::Click(hwnd("PbOptionsOK"));
+    automation::Pump();
+    if (c.refused) {
+      const auto shown = automation::Transcript();
+      ASSERT_EQ(shown.size(), boxes + 1);
+      EXPECT_EQ(shown.back().text, ZXformatText(ZXtext("StErrSeparatorKept"), {std::string(c.typed)}));
+      EXPECT_TRUE(IsWindowVisible(hwnd("WiExportOptions"))) << "the dialog stays";
+      EXPECT_EQ(ZXkitGetText(Id(c.field), DM_Attr::content), c.typed) << "what was typed stays";
+      automation::Click(hwnd("PbOptionsCancel"));
+    } else {
+      EXPECT_EQ(automation::Transcript().size(), boxes) << "no box";
+      EXPECT_FALSE(IsWindowVisible(hwnd("WiExportOptions")));
+    }
+    automation::Click(hwnd("PbExportCancel"));
+    // Opened again, the dialog shows what the settings file kept.
+    ASSERT_TRUE(automation::PickMenuPath(hwnd("WiDist1"), "File|Export values..."));
+    automation::Click(hwnd("PbExportOptions"));
+    const bool row = std::string(c.field) == "EdRowSep";
+    EXPECT_EQ(ZXkitGetText(Id(c.field), DM_Attr::content), c.refused ? (row ? "," : ";") : c.typed);
+    std::string other;
+    ZXiniGet(row ? "VALUE SEP" : "ROW SEP", other, "");
+    EXPECT_EQ(other, row ? ";" : ",");
+    automation::Click(hwnd("PbOptionsCancel"));
+    automation::Click(hwnd("PbExportCancel"));
+  }
+}
+
 // Where an export goes: a name that holds a folder writes into that folder
 // (from a drive or the root: that folder; else below the folder shown), a
 // name without an extension gets the export type's, one with an extension

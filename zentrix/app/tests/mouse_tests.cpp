@@ -9,6 +9,8 @@
 #include "zentrix/app/zx_measure.h"
 #include "zentrix/app/zx_mouse.h"
 #include "zentrix/records/zx_channel.h"
+#include "zentrix/records/zx_str.h"
+#include "zentrix/records/zx_text.h"
 
 namespace zxtest {
 namespace {
@@ -216,6 +218,44 @@ TEST_F(MouseTest, WhatIsTypedIntoTheFullScaleFieldStaysThroughThePaintsOfItsRow)
   automation::Pump();
   PaintRow(1, 0, 1);
   EXPECT_EQ(ZXkitGetText(row->edit, DM_Attr::content), "125");
+}
+
+// A full scale typed with a decimal comma ("1,5") is not read as its
+// leading number (1): it is refused with the reason, the full scale stays
+// in force and the field keeps what was typed to be put right; the same
+// value with a point is taken.
+TEST_F(MouseTest, AFullScaleTypedWithADecimalCommaIsRefusedWithTheReason) {
+  OpenFlat();
+  ZXchannelRow* row = ZXrowFind(1, 0, 1);
+  const ZXdispSignal* sig = ZXsigFind(1, 0, 1);
+  PaintRow(1, 0, 1);
+  const HWND field = WindowOf(row->edit);
+  auto type = [&](const char* text) {
+    SetFocus(field);
+    SetWindowTextA(field, "");
+    automation::TypeText(field, text);
+    automation::PressKey(field, VK_RETURN);
+    automation::Pump();
+    PaintRow(1, 0, 1);
+  };
+  type("125");
+  ASSERT_DOUBLE_EQ(sig->scaleValue, 125);
+  for (const char* typed : {"1,5", ",5", "-2,25"}) {
+    SCOPED_TRACE(typed);
+    const size_t boxes = automation::Transcript().size();
+    automation::AnswerMessageBox(IDOK);
+    type(typed);
+    const auto shown = automation::Transcript();
+    ASSERT_EQ(shown.size(), boxes + 1);
+    EXPECT_EQ(shown.back().text, ZXformatText(ZXtext("StErrFullScaleComma"), {std::string(typed)}));
+    EXPECT_DOUBLE_EQ(sig->scaleValue, 125) << "the full scale in force stays";
+    EXPECT_EQ(ZXkitGetText(row->edit, DM_Attr::content), typed) << "what was typed stays";
+  }
+  const size_t boxes = automation::Transcript().size();
+  type("1.5");
+  EXPECT_EQ(automation::Transcript().size(), boxes) << "no box";
+  EXPECT_DOUBLE_EQ(sig->scaleValue, 1.5);
+  EXPECT_EQ(ZXkitGetText(row->edit, DM_Attr::content), "1.5");
 }
 
 }  // namespace

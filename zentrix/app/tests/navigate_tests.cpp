@@ -6,6 +6,8 @@
 #include "zentrix/app/zx_kit.h"
 #include "zentrix/app/zx_navigate.h"
 #include "zentrix/app/zx_wincmd.h"
+#include "zentrix/records/zx_str.h"
+#include "zentrix/records/zx_text.h"
 
 namespace zxtest {
 namespace {
@@ -127,6 +129,68 @@ TEST_F(NavigateTest, AValueTypedIntoZoomOrGoToTimeAndCancelledChangesNothing) {
     EXPECT_FALSE(IsWindowVisible(hwnd(c.dialog)));
     EXPECT_EQ(w.width, c.width);
     EXPECT_EQ(w.first, c.first);
+  }
+}
+
+// A text that is no whole number typed into Zoom or Go to Time ("1,5"
+// with a decimal comma, "12.5", letters, nothing, one beyond the numbers
+// the commands take) is said on OK: the dialog stays with what was typed
+// and nothing moves (the leading number was taken: "1,5" zoomed to 1 %).
+TEST_F(NavigateTest, ATextThatIsNoWholeNumberTypedIntoZoomOrGoToTimeIsSaidOnOk) {
+  ZXdistWin& w = OpenSamples(1000);
+  auto hwnd = [&](const char* path) { return WindowOf(Id(path)); };
+  struct Dialog {
+    const char* menu;
+    const char* dialog;
+    const char* field;
+    const char* ok;
+    const char* cancel;
+  };
+  const Dialog dialogs[] = {{"View|Zoom...", "WiZoom", "EdZoom", "PbZoomOK", "PbZoomCancel"},
+                            {"View|Go to time...", "WiGotoTime", "EdGotoTime", "PbGotoOK", "PbGotoCancel"}};
+  for (const Dialog& d : dialogs) {
+    for (const char* typed : {"1,5", "12.5", "abc", ""}) {
+      SCOPED_TRACE(std::string(d.dialog) + " \"" + typed + "\"");
+      DistWinZoom(1, 10);
+      DistWinHome(1);
+      ASSERT_TRUE(automation::PickMenuPath(hwnd("WiDist1"), d.menu));
+      SetWindowTextA(hwnd(d.field), "");
+      automation::TypeText(hwnd(d.field), typed);
+      const std::string said = ZXformatText(ZXtext("StErrNotWhole"), {std::string(typed)});
+      automation::AnswerByText(said, IDOK);
+      automation::Click(hwnd(d.ok));
+      const auto shown = automation::Transcript();
+      ASSERT_FALSE(shown.empty());
+      EXPECT_EQ(shown.back().text, said);
+      EXPECT_TRUE(IsWindowVisible(hwnd(d.dialog))) << "the dialog stays";
+      EXPECT_EQ(ZXkitGetText(Id(d.field), DM_Attr::content), typed) << "what was typed stays";
+      EXPECT_EQ(w.width, 105);
+      EXPECT_EQ(w.first, 1);
+      automation::Click(hwnd(d.cancel));
+    }
+  }
+  // A number beyond the 32 bits the commands take counts as the nearest
+  // they take, never wrapped (3000000000 % zoomed in to the narrowest,
+  // 3000000000 ms went to the start).
+  struct Far {
+    const Dialog& d;
+    const char* typed;
+    int width;
+    int first;
+  };
+  for (const Far& f : {Far{dialogs[0], "3000000000", 1000, 1}, Far{dialogs[1], "3000000000", 105, 1000 - 105 + 1},
+                       Far{dialogs[1], "-3000000000", 105, 1}}) {
+    SCOPED_TRACE(std::string(f.d.dialog) + " \"" + f.typed + "\"");
+    DistWinZoom(1, 10);
+    DistWinHome(1);
+    DistWinGotoTime(1, 500);
+    ASSERT_TRUE(automation::PickMenuPath(hwnd("WiDist1"), f.d.menu));
+    SetWindowTextA(hwnd(f.d.field), "");
+    automation::TypeText(hwnd(f.d.field), f.typed);
+    automation::Click(hwnd(f.d.ok));
+    EXPECT_FALSE(IsWindowVisible(hwnd(f.d.dialog)));
+    EXPECT_EQ(w.width, f.width);
+    EXPECT_EQ(w.first, f.first);
   }
 }
 

@@ -63,8 +63,9 @@ TEST_F(AppTest, StartCleansOnlyTheStartFolderBindsAndShowsTheMainWindow) {
 
 TEST_F(AppTest, TheCallbackTableHoldsTheSeventyNineNamesInOrderThenItsOwnAdditions) {
   const std::vector<DM_FuncMap>& t = ZXcallbackTable();
-  ASSERT_EQ(t.size(), 80u);
+  ASSERT_EQ(t.size(), 81u);
   EXPECT_STREQ(t[79].name, "DistWinFitAreas");
+  EXPECT_STREQ(t[80].name, "DistWinTypedWhole");
   EXPECT_STREQ(t[0].name, "TaskWinDelete");
   EXPECT_STREQ(t[5].name, "TaskWinGetAutoOpen");
   EXPECT_STREQ(t[56].name, "ChannelEvent");

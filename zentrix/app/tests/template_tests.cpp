@@ -212,5 +212,127 @@ TEST_F(WindowTest, TheTemplateDialogEditsChannelsAndAttributes) {
   EXPECT_EQ(ZXwinFind(1)->selSignal, 2);
 }
 
+// The template dialog as a person uses it: a scale typed into it is kept
+// whole through a saved template (which keeps a whole 16-bit number), or
+// refused with the reason and the signal keeps its scale; what was typed
+// stays in the field to be put right.
+TEST_F(WindowTest, AScaleTypedIntoTheTemplateDialogIsKeptWholeOrRefusedWithTheReason) {
+  ASSERT_EQ(Open(1, "REC", SineRecording(100)), 1);
+  auto hwnd = [&](const char* path) { return WindowOf(Id(path)); };
+  struct Case {
+    const char* typed;
+    double scale;  // the signal's scale after Apply; the template's too
+    bool refused;
+  };
+  const Case cases[] = {
+      {"70000", 100, true},   {"-40000", 100, true}, {"32768", 100, true}, {"abc", 100, true},
+      {"", 100, true},        {"32767", 32767, false}, {"-32768", -32768, false}, {" 250 ", 250, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("typed \"") + c.typed + "\"");
+    ZXsigSetScale(1, 0, 1, 100);
+    ASSERT_TRUE(automation::PickMenuPath(hwnd("WiDist1"), "Template|Edit..."));
+    ASSERT_TRUE(IsWindowVisible(hwnd("WiTmplEdit")));
+    ASSERT_TRUE(automation::SelectListItem(hwnd("LbTmplSignals"), "A1"));
+    SetWindowTextA(hwnd("EdTmplScale"), "");
+    automation::TypeText(hwnd("EdTmplScale"), c.typed);
+    const size_t boxes = automation::Transcript().size();
+    if (c.refused) automation::AnswerMessageBox(IDOK);
+    automation::Click(hwnd("PbTmplUpdate"));
+    automation::Click(hwnd("PbTmplApply"));
+    automation::Click(hwnd("PbTmplEditClose"));
+    if (c.refused) {
+      EXPECT_EQ(automation::Transcript().size(), boxes + 1);
+      EXPECT_EQ(LastBox(), ZXformatText(ZXtext("StErrTmplScale"), {std::string(c.typed)}));
+      EXPECT_EQ(ZXkitGetText(Id("EdTmplScale"), DM_Attr::content), c.typed) << "what was typed stays";
+    } else {
+      EXPECT_EQ(automation::Transcript().size(), boxes) << "no box";
+    }
+    EXPECT_EQ(ZXsigFind(1, 0, 1)->scale, c.scale);
+    ASSERT_EQ(ZXwinSaveTemplate(1, "MINE", 0, 0), 0);
+    ZXsigSetScale(1, 0, 1, 1);
+    ASSERT_EQ(ZXwinLoadTemplate(1, "MINE.TPL"), 0);
+    EXPECT_EQ(ZXsigFind(1, 0, 1)->scale, c.scale) << "read back";
+  }
+}
+
+// A channel typed into the template dialog that is no whole number
+// ("1,5", "2x") is no channel: it is said and the signal keeps its channel
+// (before, its leading number was taken: "1,5" pointed the signal at
+// channel 1 without a word).
+TEST_F(WindowTest, AChannelTypedIntoTheTemplateDialogThatIsNoWholeNumberIsSaid) {
+  TestRecording rec = SineRecording(100);
+  rec.analogue.push_back({"IL2", "A", 1.0, [](int) { return 7; }});
+  ASSERT_EQ(Open(1, "REC", rec), 1);
+  auto hwnd = [&](const char* path) { return WindowOf(Id(path)); };
+  for (const char* typed : {"2,5", "2x", "2.0"}) {
+    SCOPED_TRACE(typed);
+    ASSERT_TRUE(automation::PickMenuPath(hwnd("WiDist1"), "Template|Edit..."));
+    ASSERT_TRUE(automation::SelectListItem(hwnd("LbTmplSignals"), "A1"));
+    SetWindowTextA(hwnd("EdTmplChannel"), "");
+    automation::TypeText(hwnd("EdTmplChannel"), typed);
+    automation::AnswerMessageBox(IDOK);
+    automation::Click(hwnd("PbTmplUpdate"));
+    automation::Click(hwnd("PbTmplApply"));
+    automation::Click(hwnd("PbTmplEditClose"));
+    EXPECT_EQ(LastBox(), ZXtext("StNoChannel"));
+    EXPECT_EQ(ZXsigFind(1, 0, 1)->channel, 1);
+  }
+  // A whole number of a channel there is taken, blanks around it too.
+  ASSERT_TRUE(automation::PickMenuPath(hwnd("WiDist1"), "Template|Edit..."));
+  ASSERT_TRUE(automation::SelectListItem(hwnd("LbTmplSignals"), "A1"));
+  SetWindowTextA(hwnd("EdTmplChannel"), "");
+  automation::TypeText(hwnd("EdTmplChannel"), " 2 ");
+  const size_t boxes = automation::Transcript().size();
+  automation::Click(hwnd("PbTmplUpdate"));
+  automation::Click(hwnd("PbTmplApply"));
+  automation::Click(hwnd("PbTmplEditClose"));
+  EXPECT_EQ(automation::Transcript().size(), boxes) << "no box";
+  EXPECT_EQ(ZXsigFind(1, 0, 1)->channel, 2);
+}
+
+// The folder's options file names its templates by their first word, so
+// a name with a blank saved as the folder's display or printout template
+// would read back as another name ("MY FAULTS.TPL" as "MY"): it is said,
+// nothing is saved and the dialog stays with the name typed. Saved
+// without a tick, the same name is a template as any other.
+TEST_F(WindowTest, ANameWithABlankIsSaidBeforeItBecomesTheFoldersTemplate) {
+  std::filesystem::create_directories(start_ / "data");
+  WriteComtrade(start_ / "data", "REC", SineRecording(100));
+  ASSERT_EQ(DistWinOpen(1, "REC.CFG", (start_ / "data").string() + "/", "CFG COMTRADE files (*.CFG)", "", 0), 1);
+  auto hwnd = [&](const char* path) { return WindowOf(Id(path)); };
+  auto save = [&](const char* name, bool display, bool printout) {
+    ASSERT_TRUE(automation::PickMenuPath(hwnd("WiDist1"), "Template|Save..."));
+    ASSERT_TRUE(IsWindowVisible(hwnd("WiTmplSave")));
+    SetWindowTextA(hwnd("EdTmplSaveName"), "");
+    automation::TypeText(hwnd("EdTmplSaveName"), name);
+    ASSERT_TRUE(automation::SetCheck(hwnd("CbTmplDisplay"), display));
+    ASSERT_TRUE(automation::SetCheck(hwnd("CbTmplPrintout"), printout));
+    automation::Click(hwnd("PbTmplSave"));
+  };
+  struct Case {
+    bool display;
+    bool printout;
+  };
+  for (const Case& c : {Case{true, false}, Case{false, true}}) {
+    SCOPED_TRACE(c.display ? "display" : "printout");
+    const std::string said = ZXformatText(ZXtext("StErrTmplNameBlank"), {std::string("MY FAULTS")});
+    automation::AnswerByText(said, IDOK);
+    save("MY FAULTS", c.display, c.printout);
+    EXPECT_EQ(LastBox(), said);
+    EXPECT_TRUE(IsWindowVisible(hwnd("WiTmplSave"))) << "the dialog stays";
+    EXPECT_EQ(ZXkitGetText(Id("EdTmplSaveName"), DM_Attr::content), "MY FAULTS");
+    EXPECT_FALSE(std::filesystem::exists(start_ / "data" / "ZENTRIX.OPF"));
+    automation::Click(hwnd("PbTmplSaveCancel"));
+  }
+  const size_t boxes = automation::Transcript().size();
+  save("MY FAULTS", false, false);
+  EXPECT_EQ(automation::Transcript().size(), boxes) << "no box";
+  EXPECT_FALSE(IsWindowVisible(hwnd("WiTmplSave")));
+  std::string name;
+  ZXtmplGetName(1, name);
+  EXPECT_EQ(name, "MY FAULTS.TPL");
+}
+
 }  // namespace
 }  // namespace zxtest
