@@ -20,6 +20,12 @@ ZXprintHooks& Hooks() {
   return hooks;
 }
 
+// Whether the last print run left an entry unprinted.
+bool& LeftUnprinted() {
+  static bool left = false;
+  return left;
+}
+
 // A list the run deletes afterwards: not read yet (ZXprintListTake reads
 // it when its turn comes).
 ZXprintList ListToDelete(std::string file) {
@@ -81,6 +87,7 @@ std::vector<ZXprintList> ZXmainPrintLists() {
 }
 
 int ZXmainChkPrint(int subfolders) {
+  LeftUnprinted() = false;
   if (!ZXstart().printRun) return 0;
   const ZXprintHooks& hooks = Hooks();
   for (ZXprintList& list : ZXmainPrintLists()) {
@@ -91,6 +98,7 @@ int ZXmainChkPrint(int subfolders) {
     for (const ZXprintEntry& e : list.entries) {
       ZXprintOutcome outcome = hooks.printEntry ? hooks.printEntry(e, subfolders) : ZXprintOutcome::NotPrinted;
       if (outcome == ZXprintOutcome::NotPrinted) done = false;
+      if (outcome != ZXprintOutcome::Printed) LeftUnprinted() = true;
     }
     if (hooks.letOtherRun) hooks.letOtherRun();
     if (list.deleteAfter && done) {
@@ -107,3 +115,5 @@ int ZXmainChkPrint(int subfolders) {
   }
   return 1;
 }
+
+bool ZXprintRunLeftUnprinted() { return LeftUnprinted(); }

@@ -49,3 +49,7 @@ bool ZXprintListTake(ZXprintList& list);
 // 0 without a print run; else prints every list's entries, deletes the
 // lists that are done, and returns 1.
 int ZXmainChkPrint(int subfolders);
+// Whether the last print run left an entry unprinted (its recording could
+// not be opened, or no printer took it); the program then ends with a
+// failure.
+bool ZXprintRunLeftUnprinted();

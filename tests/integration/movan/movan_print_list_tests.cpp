@@ -101,8 +101,10 @@ TEST_F(MovanPrintList, AListThePollStillWritesIsLeftToALaterPrintRunAndLosesNoLi
   ASSERT_NO_FATAL_FAILURE(ConnectAndEndPoll());
   EXPECT_EQ(ReadText(list_), direct_ + modem_);
 
-  // The next print run takes every line and deletes the list.
-  EXPECT_EQ(RunProgram("Zentrix", {"-p"}, 120, kEvaluator), 0);
+  // The next print run takes every line and deletes the list (the
+  // simulator's recordings do not open, so it ends with a failure: see
+  // below).
+  EXPECT_EQ(RunProgram("Zentrix", {"-p"}, 120, kEvaluator), 2);
   EXPECT_FALSE(fs::exists(list_));
 }
 
@@ -128,6 +130,25 @@ TEST_F(MovanPrintList, ASecondPollWithAFullFamilyDeletesTheOldestListNobodyHolds
   // the modem station (the same simulated relay) among them.
   ASSERT_NO_FATAL_FAILURE(ConnectAndEndPoll());
   EXPECT_EQ(ReadText(list_), direct_ + modem_ + "-p -h C:\\Project\\S003\\O001\\U001\\24070203.ZTH\n");
+}
+
+// The simulator's recordings cannot be opened (their headers give more
+// sample values than their sample files hold): the print run prints none
+// of its header entries, says so for each, and ends with a failure; the
+// list is done with all the same.
+TEST_F(MovanPrintList, EntriesThatCannotBeOpenedAreSaidAndTheRunEndsWithAFailure) {
+  ASSERT_EQ(RunProgram("Movan", {"ONE:"}), 0);
+  ASSERT_EQ(ReadText(list_), direct_);
+  EXPECT_EQ(RunProgram("Zentrix", {"-p"}, 120, kEvaluator), 2);
+  EXPECT_FALSE(fs::exists(list_));
+  EXPECT_TRUE(fs::is_empty(machine_.Native(tqv::print::SpoolDir())));
+  const std::string log = ReadText(machine_.Native(std::string(kEvaluator) + "\\zentrix.log"));
+  for (const char* entry : {"24063011.ZTH", "24070102.ZTH"}) {
+    // The line names the entry and says why its recording does not open.
+    const std::string said = std::string("ERROR: C:\\Project\\S001\\O001\\U001\\") + entry +
+                             ": not printed: the recording cannot be opened: the ";
+    EXPECT_NE(log.find(said), std::string::npos) << said << "\n" << log;
+  }
 }
 
 }  // namespace

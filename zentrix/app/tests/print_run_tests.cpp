@@ -126,6 +126,7 @@ TEST_F(AppTest, AListIsDeletedOnlyWhenItsEntriesArePrintedOrCannotBeOpened) {
   EXPECT_EQ(pumps, 2);
   EXPECT_FALSE(std::filesystem::exists(movan / "MVN-ZTX.001"));
   EXPECT_TRUE(std::filesystem::exists(movan / "MVN-ZTX.002"));  // kept for a later run
+  EXPECT_TRUE(ZXprintRunLeftUnprinted());
   // Without printing installed nothing prints and every list stays.
   ZXprintHooksSet({});
   EXPECT_EQ(ZXmainChkPrint(0), 1);
@@ -141,6 +142,7 @@ TEST_F(AppTest, AListFileGivenOrNamedDirectly) {
   ReadArguments({"-p", (start_ / "lists" / "night").string(), "list.001"});
   ASSERT_EQ(ZXmainPrintLists().size(), 1u);
   EXPECT_EQ(ZXmainChkPrint(0), 1);
+  EXPECT_FALSE(ZXprintRunLeftUnprinted());
   EXPECT_FALSE(std::filesystem::exists(start_ / "lists" / "night list.001"));
   // Named directly: its entries were read at start, and it stays.
   ZXstartReset();
