@@ -1,16 +1,20 @@
 #pragma once
 // The hold of a print list of the upload program ("MVN-ZTX.<nnn>" in its
-// home folder), the rule the two programs that share such a list keep:
-// Movan, which writes it, holds it from opening it until it has closed it
-// (a poll keeps its list open to its end), and the evaluator's print run,
-// which prints and then deletes it, holds it from reading it until it has
-// deleted it. A print run so leaves a list that is still being written (or
+// home folder), the rule the programs that share such a list keep: each
+// holds a list for as long as it works on it, one at a time, and leaves a
+// list that another holds to it. Movan, which writes it, holds it from
+// opening it until it has closed it (a poll keeps its list open to its
+// end); a poll that finds the list it chose held (another poll writing it
+// after the numbers wrapped, a print run printing it) takes the next
+// number instead, and the oldest list it deletes from a full family is
+// the oldest that nobody holds, held while it is deleted. The evaluator's
+// print run holds each list from reading it until it has deleted it, one
+// list after the other, and leaves a list that is still being written (or
 // that another print run is printing) to a later run: deleting it would
-// lose the lines written after its reading. A writer that chose a list a
-// print run holds waits until the run has deleted it, then makes it anew. The hold is the platform's turn at the
-// file itself (platform/fs/file_turn.h); it ends with the holder's process
-// however that ends. Header only, so that callers need not link the common
-// library.
+// lose the lines written after its reading. The hold is the platform's
+// turn at the file itself (platform/fs/file_turn.h); it ends with the
+// holder's process however that ends. Header only, so that callers need
+// not link the common library.
 #include <string_view>
 
 #include "platform/base/win_errors.h"
@@ -18,15 +22,11 @@
 
 namespace printlist {
 
-// The writer's hold of the list at path (made when missing), waiting up to
-// waitMs for a print run that holds it (meanwhile, when given, runs between
-// two looks: false gives the wait up, ERROR_CANCELLED). False with
-// ERROR_SHARING_VIOLATION when the run held it all that time; other errors
-// as the file system gives them.
-inline bool HoldForWriting(tqv::fs::WorkFileHold& hold, std::string_view path, unsigned waitMs,
-                           const tqv::fs::WorkFileHold::Meanwhile& meanwhile = {}) {
-  return hold.Take(path, waitMs, meanwhile);
-}
+// The hold of the list at path (made when missing), taken at once by its
+// writer, or by a poll that deletes it as the oldest of a full family.
+// False with ERROR_SHARING_VIOLATION while another program holds it;
+// other errors as the file system gives them.
+inline bool HoldForWriting(tqv::fs::WorkFileHold& hold, std::string_view path) { return hold.Take(path); }
 
 // The print run's hold of the list at path, taken at once. False with
 // ERROR_SHARING_VIOLATION while its writer (or another print run) holds it:

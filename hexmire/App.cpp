@@ -13,6 +13,7 @@
 #include "platform/com/apartment.h"
 #include "platform/com/bstr.h"
 #include "platform/fs/file_api.h"
+#include "platform/fs/file_turn.h"
 #include "platform/memory/hglobal.h"
 #include "platform/process/process.h"
 #include "platform/registry/registry.h"
@@ -23,6 +24,13 @@ namespace hexmire {
 namespace {
 
 CHexmireApp* g_app = nullptr;
+
+// The start file in the Hexmire folder: its hold is the turn of a start
+// from the look for a running plotter until this one's frame is made. A
+// start waits this long for the one before it (which holds it for a moment
+// only), then goes on as without it.
+constexpr char kStartFile[] = "Hexmire.lck";
+constexpr unsigned kStartTurnMs = 10000;
 
 // A language code that may become part of a file name.
 bool IsPlainCode(const std::string& code) {
@@ -53,7 +61,13 @@ CHexmireApp::~CHexmireApp() {
 }
 
 BOOL CHexmireApp::InitInstance() {
-  // One plotter per session: a second start brings the first forward.
+  ReadRegistry();
+  // One plotter per session: a second start brings the first forward. The
+  // look for it and the making of this one's frame are one turn (the hold
+  // of the start file in the Hexmire folder), so that of two plotters
+  // started at the same moment the later one finds the first one's frame.
+  tqv::fs::WorkFileHold startTurn;
+  if (!m_folder.empty()) startTurn.Take(m_folder + "\\" + kStartFile, kStartTurnMs);
   std::string title = GetText(103);
   if (HWND running = FindWindowA(kFrameClass, title.c_str())) {
     // The right to the foreground that this start has (the person just
@@ -64,7 +78,6 @@ BOOL CHexmireApp::InitInstance() {
     SetForegroundWindow(running);
     return FALSE;
   }
-  ReadRegistry();
   m_data.m_folder = m_folder;
   m_data.m_configFile = m_folder + "\\cfg.ini";
   m_helpPath = m_folder + "\\" + ProgramBaseName();
@@ -73,6 +86,7 @@ BOOL CHexmireApp::InitInstance() {
   m_frame = std::make_unique<CMainFrame>(*this);
   m_frame->SetHelp([this] { WinHelp(); });
   if (!m_frame->CreateFrame(title)) return FALSE;
+  startTurn.Release();
   HWND frame = m_frame->m_hWnd;
   SetMainWindow(frame);
   Host().mainWindow = frame;

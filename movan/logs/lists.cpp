@@ -1,5 +1,6 @@
 #include "movan/logs/lists.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -19,13 +20,15 @@ namespace {
 struct FamilyInfo {
   const char* name;
   int keep;
+  // Whether its lists are held by the programs that share them (the print
+  // list, common/print_list_hold.h).
+  bool held;
 };
 
-constexpr FamilyInfo kFamilies[3] = {{"MVN-ZTX", 5}, {"MVN-KLF", 40}, {"MVN-FTP", 5}};
+constexpr FamilyInfo kFamilies[3] = {{"MVN-ZTX", 5, true}, {"MVN-KLF", 40, false}, {"MVN-FTP", 5, false}};
 
-// How long a poll waits for the evaluator's print run to be done with the
-// print list it chose (one it holds is deleted once printed).
-constexpr unsigned kPrintListWaitMs = 120000;
+// The numbers run from 001 to 011.
+constexpr int kNumbers = 11;
 
 struct List {
   std::FILE* file = nullptr;
@@ -62,27 +65,53 @@ std::vector<Found> FamilyFiles(const std::string& home, const char* name, int ke
   return files;
 }
 
+int NextNumber(int number) { return number <= 10 ? number + 1 : 1; }
+
+enum class Oldest { kDeleted, kFailed, kAllHeld };
+
+// Deletes the oldest of a full family's files; of the print family the
+// oldest that no other program holds (a poll still writing it, a print run
+// printing it), held while it is deleted.
+Oldest DeleteOldest(const std::string& home, const FamilyInfo& family, std::vector<Found> files) {
+  std::stable_sort(files.begin(), files.end(), [](const Found& a, const Found& b) { return a.created < b.created; });
+  for (const Found& f : files) {
+    const std::string path = tqv::fs::Join(home, f.name);
+    if (family.held) {
+      tqv::fs::WorkFileHold hold;
+      if (printlist::HoldForWriting(hold, path)) {
+        hold.Remove();
+        return Oldest::kDeleted;
+      }
+      if (printlist::HeldByOther()) continue;
+    }
+    return DeleteFileA(path.c_str()) ? Oldest::kDeleted : Oldest::kFailed;
+  }
+  return Oldest::kAllHeld;
+}
+
 int ChooseNumber(const FamilyInfo& family) {
   const std::string& home = MVRun().homeDir;
   for (;;) {
     std::vector<Found> files = FamilyFiles(home, family.name, family.keep);
     if (files.empty()) return 1;
     if (static_cast<int>(files.size()) == family.keep) {
-      const Found* oldest = &files[0];
-      for (const Found& f : files) {
-        if (f.created < oldest->created) oldest = &f;
-      }
-      if (!DeleteFileA(tqv::fs::Join(home, oldest->name).c_str())) return 1;
-      continue;
+      const Oldest oldest = DeleteOldest(home, family, files);
+      if (oldest == Oldest::kDeleted) continue;
+      if (oldest == Oldest::kFailed) return 1;
+      // Every one is held: the family stays above its count until they
+      // are done with.
     }
     const Found* newest = &files[0];
     for (const Found& f : files) {
       if (f.created > newest->created) newest = &f;
     }
     size_t dot = newest->name.find('.');
-    int number = dot == std::string::npos ? 0 : tqv::text::AtoI(newest->name.substr(dot + 1));
-    return number <= 10 ? number + 1 : 1;
+    return NextNumber(dot == std::string::npos ? 0 : tqv::text::AtoI(newest->name.substr(dot + 1)));
   }
+}
+
+std::string ListPath(const FamilyInfo& family, int number) {
+  return tqv::fs::Join(MVRun().homeDir, std::string(family.name) + tqv::text::Format(".%03d", number));
 }
 
 }  // namespace
@@ -93,21 +122,26 @@ int MVList_Open(MVListFamily family) {
   if (list.file) return 1;
   const FamilyInfo& info = kFamilies[family];
   int number = ChooseNumber(info);
-  list.path = tqv::fs::Join(MVRun().homeDir, std::string(info.name) + tqv::text::Format(".%03d", number));
+  list.path = ListPath(info, number);
   list.lines = 0;
   if (family == kMVListPrint) {
     // The print list is this run's while it is open: the evaluator's print
-    // run leaves it alone meanwhile. One that a print run holds now is
-    // waited for: the run deletes it, and it is made anew.
+    // run and other polls leave it alone meanwhile. One that another
+    // program holds now (a poll writing it after the numbers wrapped, a
+    // print run printing it) is left to it: the next number is taken.
     list.hold = std::make_unique<tqv::fs::WorkFileHold>();
-    const auto pump = [] { return MVApp_PumpMessages(0) != 0; };
-    if (!printlist::HoldForWriting(*list.hold, list.path, kPrintListWaitMs, pump) &&
-        (printlist::HeldByOther() || GetLastError() == ERROR_CANCELLED)) {
-      MVLog_EventText("MVList_Open: " + list.path +
-                      " was held by another program (the evaluator's print run, another poll); no line goes into it");
-      list.hold.reset();
-      list.path.clear();
-      return 0;
+    const std::string chosen = list.path;
+    for (int tries = 1; !printlist::HoldForWriting(*list.hold, list.path) && printlist::HeldByOther(); ++tries) {
+      if (tries == kNumbers) {
+        MVLog_EventText("MVList_Open: " + chosen +
+                        " was held by another program (the evaluator's print run, another poll); no line goes into "
+                        "it");
+        list.hold.reset();
+        list.path.clear();
+        return 0;
+      }
+      number = NextNumber(number);
+      list.path = ListPath(info, number);
     }
   }
   list.file = tqv::fs::OpenFile(list.path, "a");

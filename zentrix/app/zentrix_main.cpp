@@ -12,6 +12,8 @@ constexpr char kUsage[] =
     "LIST.DAT, a .DAT with no .CFG of its name beside it, is printed and kept;\n"
     "-p with a list file named with its folder prints that list and deletes\n"
     "it; -p alone prints and deletes the upload program's lists (MVN-ZTX.*).\n"
+    "A print run that leaves an entry unprinted says why in zentrix.log and\n"
+    "ends with exit code 2.\n"
     "-dbg turns on the developer log.\n";
 }  // namespace
 

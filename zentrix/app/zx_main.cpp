@@ -14,6 +14,7 @@
 #include "zentrix/app/zx_comment.h"
 #include "zentrix/app/zx_mouse.h"
 #include "zentrix/app/zx_print.h"
+#include "zentrix/app/zx_print_run.h"
 #include "zentrix/app/zx_printer.h"
 #include "zentrix/app/zx_navigate.h"
 #include "zentrix/app/zx_signal.h"
@@ -118,5 +119,5 @@ int ZXmainRun(int argc, char** argv) {
   tqv::session::SetSessionLostHandler(
       [](const std::string& why) { ZXlog("The session could not be joined again: " + why + "; Zentrix ends", 2); });
   DM_EventLoop();
-  return 0;
+  return ZXprintRunLeftUnprinted() ? 2 : 0;
 }

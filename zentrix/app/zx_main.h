@@ -24,5 +24,6 @@ DM_ID ZXmainStart(int argc, char** argv, const std::string& dialogFile);
 void ZXappReset();
 
 // AppMain: ZXmainStart with the program's dialog file, then the event
-// loop. 0 when the dialog ended, 1 when the kit or the dialog failed.
+// loop. 0 when the dialog ended, 1 when the kit or the dialog failed, 2
+// when it ended after a print run that left an entry unprinted.
 int ZXmainRun(int argc, char** argv);

@@ -24,6 +24,7 @@
 #include "zentrix/records/zx_columns.h"
 #include "zentrix/records/zx_header_text.h"
 #include "zentrix/records/zx_path.h"
+#include "zentrix/records/zx_reason.h"
 #include "zentrix/records/zx_record.h"
 #include "zentrix/records/zx_set.h"
 #include "zentrix/records/zx_settings.h"
@@ -826,16 +827,34 @@ long DistWinPrint(int n, std::string_view choice) {
   return 1;
 }
 
+namespace {
+
+// Says in the log that the recording of a print run was not printed, and
+// why.
+void LogNotPrinted(std::string_view fileName, std::string_view folder, const std::string& why) {
+  ZXpath path;
+  ZXpathMake(path, fileName, folder, 0);
+  ZXlog(ZXpathFull(path) + ": not printed: " + why, 1);
+}
+
+}  // namespace
+
 int ZXprintOnAutoPrinters(std::string_view fileName, std::string_view folder, int format, int headerOnly,
                           int setOption) {
   S().lastResult = ZXprintResult::NotPrinted;
   int rc = ZXpriOpen(ZX_PRI_AUTO1, 0);
   if (rc != 0) rc = ZXpriOpen(ZX_PRI_AUTO2, 0);
-  if (rc != 0) return rc;
+  if (rc != 0) {
+    LogNotPrinted(fileName, folder, tqv::text::Format("no automatic printer can be taken (error %d)", rc));
+    return rc;
+  }
   ZXpriClose();
   rc = ZXsetOpen(1, fileName, folder, format, setOption);
   if (rc != ZX_OK) {
     S().lastResult = ZXprintResult::NotOpened;
+    const std::string why = ZXreasonText(rc);
+    LogNotPrinted(fileName, folder,
+                  "the recording cannot be opened: " + (why.empty() ? tqv::text::Format("error %d", rc) : why));
     ZXsetClose(1);
     return rc;
   }
@@ -866,6 +885,7 @@ int ZXprintOnAutoPrinters(std::string_view fileName, std::string_view folder, in
   ZXsetClose(1);
   ZXtmplClose(1);
   S().lastResult = result == 0 ? ZXprintResult::Printed : ZXprintResult::NotPrinted;
+  if (result != 0) LogNotPrinted(fileName, folder, tqv::text::Format("the printer did not take it (error %d)", result));
   return result;
 }
 

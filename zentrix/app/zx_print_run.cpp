@@ -20,26 +20,19 @@ ZXprintHooks& Hooks() {
   return hooks;
 }
 
-// A list the run deletes afterwards, read while it is held; false (said in
-// the log) when another program holds it: the upload program still writing
-// it, or another print run printing it. A list that is not there is not
-// made for a hold.
-bool ReadListToDelete(ZXprintList& list) {
+// Whether the last print run left an entry unprinted.
+bool& LeftUnprinted() {
+  static bool left = false;
+  return left;
+}
+
+// A list the run deletes afterwards: not read yet (ZXprintListTake reads
+// it when its turn comes).
+ZXprintList ListToDelete(std::string file) {
+  ZXprintList list;
+  list.file = std::move(file);
   list.deleteAfter = true;
-  if (!tqv::fs::Exists(list.file)) return true;
-  list.hold = std::make_shared<tqv::fs::WorkFileHold>();
-  if (!printlist::HoldForPrinting(*list.hold, list.file)) {
-    if (printlist::HeldByOther()) {
-      ZXlog(list.file +
-                ": another program holds it (the upload program writing it, or another print run); it is left for "
-                "a later print run",
-            0);
-      return false;
-    }
-    list.hold.reset();
-  }
-  ZXmainReadList(list.file, list.entries);
-  return true;
+  return list;
 }
 
 std::vector<ZXprintList> UploadProgramLists() {
@@ -51,11 +44,7 @@ std::vector<ZXprintList> UploadProgramLists() {
   found.resize(static_cast<size_t>(count));
   std::sort(found.begin(), found.end(), [](const ZXpath& a, const ZXpath& b) { return a.fileName > b.fileName; });
   std::vector<ZXprintList> lists;
-  for (const ZXpath& p : found) {
-    ZXprintList list;
-    list.file = ZXpathFull(p);
-    if (ReadListToDelete(list)) lists.push_back(std::move(list));
-  }
+  for (const ZXpath& p : found) lists.push_back(ListToDelete(ZXpathFull(p)));
   return lists;
 }
 
@@ -63,14 +52,32 @@ std::vector<ZXprintList> UploadProgramLists() {
 
 void ZXprintHooksSet(ZXprintHooks hooks) { Hooks() = std::move(hooks); }
 
+bool ZXprintListTake(ZXprintList& list) {
+  if (!list.deleteAfter) return true;
+  list.entries.clear();
+  if (!tqv::fs::Exists(list.file)) return true;
+  list.hold = std::make_shared<tqv::fs::WorkFileHold>();
+  if (!printlist::HoldForPrinting(*list.hold, list.file)) {
+    if (printlist::HeldByOther()) {
+      ZXlog(list.file +
+                ": another program holds it (the upload program writing it, or another print run); it is left for "
+                "a later print run",
+            0);
+      list.hold.reset();
+      return false;
+    }
+    list.hold.reset();
+  }
+  ZXmainReadList(list.file, list.entries);
+  return true;
+}
+
 std::vector<ZXprintList> ZXmainPrintLists() {
   const ZXstartState& s = ZXstart();
   std::vector<ZXprintList> lists;
   if (!s.printRun) return lists;
   if (s.printListMode == 1 && s.listFileGiven) {
-    ZXprintList list;
-    list.file = s.listFile;
-    if (ReadListToDelete(list)) lists.push_back(std::move(list));
+    lists.push_back(ListToDelete(s.listFile));
   } else if (s.printListMode == 1) {
     lists = UploadProgramLists();
   } else {
@@ -80,13 +87,18 @@ std::vector<ZXprintList> ZXmainPrintLists() {
 }
 
 int ZXmainChkPrint(int subfolders) {
+  LeftUnprinted() = false;
   if (!ZXstart().printRun) return 0;
   const ZXprintHooks& hooks = Hooks();
-  for (const ZXprintList& list : ZXmainPrintLists()) {
+  for (ZXprintList& list : ZXmainPrintLists()) {
+    // Each list is held only from its reading until it is deleted: the
+    // upload program may take the others meanwhile.
+    if (!ZXprintListTake(list)) continue;
     bool done = true;
     for (const ZXprintEntry& e : list.entries) {
       ZXprintOutcome outcome = hooks.printEntry ? hooks.printEntry(e, subfolders) : ZXprintOutcome::NotPrinted;
       if (outcome == ZXprintOutcome::NotPrinted) done = false;
+      if (outcome != ZXprintOutcome::Printed) LeftUnprinted() = true;
     }
     if (hooks.letOtherRun) hooks.letOtherRun();
     if (list.deleteAfter && done) {
@@ -99,6 +111,9 @@ int ZXmainChkPrint(int subfolders) {
         ZXpathDelete(p);
       }
     }
+    list.hold.reset();
   }
   return 1;
 }
+
+bool ZXprintRunLeftUnprinted() { return LeftUnprinted(); }

@@ -1,9 +1,10 @@
 // The rotating list families: the number chosen, the oldest of a full
-// family deleted, empty lists removed at closing, and the evaluator folder
-// visited after a print list.
+// family deleted, empty lists removed at closing, the evaluator folder
+// visited after a print list, and the print lists other programs hold.
 #include <chrono>
+#include <memory>
 #include <string>
-#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -106,7 +107,7 @@ TEST(Lists, APrintListWithLinesVisitsTheEvaluatorFolderAndComesBack) {
   EXPECT_EQ(std::filesystem::current_path(), machine.unit());
 }
 
-TEST(Lists, APrintListIsHeldWhileOpenAndWaitsForAPrintRunThatHoldsIt) {
+TEST(Lists, APrintListIsHeldWhileOpen) {
   MovanMachine machine;
   const std::filesystem::path list = machine.home() / "MVN-ZTX.001";
   // Held from its first line until it is closed: a print run leaves it.
@@ -116,21 +117,51 @@ TEST(Lists, APrintListIsHeldWhileOpenAndWaitsForAPrintRunThatHoldsIt) {
   EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
   MVList_Close(kMVListPrint);
   ASSERT_TRUE(printRun.Take(list.string()));
-  printRun.Release();
+}
 
-  // The numbers wrapped: the list chosen (001) is one a print run holds.
-  // The poll waits until the run has printed and deleted it, then makes it
-  // anew: no line goes into the list being deleted.
-  MakeInOrder(machine.home(), {"MVN-ZTX.001", "MVN-ZTX.011"});
-  ASSERT_TRUE(printRun.Take(list.string()));
-  int appended = -1;
-  std::thread poll([&] { appended = MVList_Append(kMVListPrint, "-p C:\\U\\B.ZTX\n"); });
-  EXPECT_TRUE(tqv::testing::WaitUntil([&] { return tqv::fs::TakersInLine(list.string()) == 1; }));
-  printRun.Remove();
-  poll.join();
-  EXPECT_EQ(appended, 1);
-  MVList_Close(kMVListPrint);
-  EXPECT_EQ(ReadFile(list), "-p C:\\U\\B.ZTX\n");
+// A print list another program holds (a poll still writing it, a print run
+// printing it) is neither deleted nor written by this poll: the oldest of
+// a full family that nobody holds goes, and a chosen number that is held
+// passes to the next, at once.
+TEST(Lists, APrintListAnotherProgramHoldsIsLeftToIt) {
+  const struct {
+    std::initializer_list<const char*> present;  // oldest first
+    std::initializer_list<const char*> held;
+    const char* chosen;
+    const char* deleted;  // "" when none
+  } cases[] = {
+      // Full: the oldest is held, the next oldest goes.
+      {{"MVN-ZTX.001", "MVN-ZTX.002", "MVN-ZTX.003", "MVN-ZTX.004", "MVN-ZTX.005"},
+       {"MVN-ZTX.001"},
+       "MVN-ZTX.006",
+       "MVN-ZTX.002"},
+      // Full and all held: none goes.
+      {{"MVN-ZTX.001", "MVN-ZTX.002", "MVN-ZTX.003", "MVN-ZTX.004", "MVN-ZTX.005"},
+       {"MVN-ZTX.001", "MVN-ZTX.002", "MVN-ZTX.003", "MVN-ZTX.004", "MVN-ZTX.005"},
+       "MVN-ZTX.006",
+       ""},
+      // The numbers wrapped: 001 is another poll's.
+      {{"MVN-ZTX.001", "MVN-ZTX.011"}, {"MVN-ZTX.001"}, "MVN-ZTX.002", ""},
+      {{"MVN-ZTX.001", "MVN-ZTX.002", "MVN-ZTX.011"}, {"MVN-ZTX.001", "MVN-ZTX.002"}, "MVN-ZTX.003", ""},
+  };
+  for (const auto& c : cases) {
+    MovanMachine machine;
+    MakeInOrder(machine.home(), c.present);
+    std::vector<std::unique_ptr<tqv::fs::WorkFileHold>> others;
+    for (const char* name : c.held) {
+      others.push_back(std::make_unique<tqv::fs::WorkFileHold>());
+      ASSERT_TRUE(others.back()->Take((machine.home() / name).string()));
+    }
+    ASSERT_EQ(MVList_Append(kMVListPrint, "-p C:\\U\\B.ZTX\n"), 1) << c.chosen;
+    EXPECT_EQ(MVList_Path(kMVListPrint), std::string(MovanMachine::kHome) + "\\" + c.chosen);
+    MVList_Close(kMVListPrint);
+    EXPECT_EQ(ReadFile(machine.home() / c.chosen), "-p C:\\U\\B.ZTX\n");
+    for (const char* name : c.held) EXPECT_EQ(ReadFile(machine.home() / name), "old\n") << c.chosen << " " << name;
+    const auto names = FileNames(machine.home());
+    for (const char* name : c.present) {
+      EXPECT_EQ(names.count(name), std::string(name) == c.deleted ? 0u : 1u) << c.chosen << " " << name;
+    }
+  }
 }
 
 }  // namespace

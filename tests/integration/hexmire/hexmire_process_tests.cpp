@@ -21,6 +21,7 @@
 #include "platform/session/window.h"
 #include "platform/testing/fresh_machine.h"
 #include "platform/testing/machine_processes.h"
+#include "platform/testing/wait_until.h"
 #include "platform/ui/remote_client.h"
 #include "tests/integration/session/process_helper.h"
 
@@ -299,6 +300,40 @@ TEST_F(HexmireProcessTest, AFullPlotSentAsTheFrameAppearsSpansTheWindow) {
     EXPECT_EQ(changed, 0);
     ASSERT_TRUE(client_.MenuCommand(kPlot, 57665).ok());  // Exit
     EXPECT_EQ(child->Wait(20000), 0);
+  }
+}
+
+// Two plotters started at the same moment (a double click, two hand-overs
+// at once): one plotter stays, the other start brings it forward and ends.
+// Before, both could look for a running plotter before either had made
+// its frame, and both stayed. Started again and again: the moment is a
+// race.
+TEST_F(HexmireProcessTest, TwoPlottersStartedAtOnceLeaveOne) {
+  const auto frames = [&] {
+    int n = 0;
+    for (const auto& row : client_.List().value) n += row.className == "Afx:400000:0";
+    return n;
+  };
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE(round);
+    Child& a = Start();
+    Child& b = Start();
+    int aEnd = -1, bEnd = -1;
+    EXPECT_TRUE(tqv::testing::WaitUntil(
+        [&] {
+          if (aEnd == -1) aEnd = a.Wait(0);
+          if (bEnd == -1) bEnd = b.Wait(0);
+          return aEnd != -1 || bEnd != -1;
+        },
+        20000))
+        << "neither start ended: " << frames() << " plotters";
+    EXPECT_EQ(aEnd == -1 ? bEnd : aEnd, 0);
+    EXPECT_EQ(frames(), 1);
+    a.Kill();
+    b.Kill();
+    a.Wait(5000);
+    b.Wait(5000);
+    ASSERT_TRUE(tqv::testing::WaitUntil([&] { return frames() == 0; }, 10000));
   }
 }
 

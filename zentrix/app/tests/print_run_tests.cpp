@@ -93,6 +93,7 @@ TEST_F(AppTest, WithPAloneTheRunTakesTheUploadProgramsListsNewestNameFirst) {
   for (int i = 0; i < 3; ++i) {
     EXPECT_NE(lists[i].file.find("MVN-ZTX.00" + std::to_string(3 - i)), std::string::npos) << lists[i].file;
     EXPECT_TRUE(lists[i].deleteAfter);
+    ASSERT_TRUE(ZXprintListTake(lists[i]));
     ASSERT_EQ(lists[i].entries.size(), 1u);
   }
   // MOVAN_DIR of zentrix.ini names another folder.
@@ -100,6 +101,7 @@ TEST_F(AppTest, WithPAloneTheRunTakesTheUploadProgramsListsNewestNameFirst) {
   Write("zentrix.ini", "MOVAN_DIR=" + (start_.parent_path() / "other").string() + "\n");
   lists = ZXmainPrintLists();
   ASSERT_EQ(lists.size(), 1u);
+  ASSERT_TRUE(ZXprintListTake(lists[0]));
   EXPECT_EQ(lists[0].entries[0].path.fileName, "A0000009.ZTH");
 }
 
@@ -124,6 +126,7 @@ TEST_F(AppTest, AListIsDeletedOnlyWhenItsEntriesArePrintedOrCannotBeOpened) {
   EXPECT_EQ(pumps, 2);
   EXPECT_FALSE(std::filesystem::exists(movan / "MVN-ZTX.001"));
   EXPECT_TRUE(std::filesystem::exists(movan / "MVN-ZTX.002"));  // kept for a later run
+  EXPECT_TRUE(ZXprintRunLeftUnprinted());
   // Without printing installed nothing prints and every list stays.
   ZXprintHooksSet({});
   EXPECT_EQ(ZXmainChkPrint(0), 1);
@@ -139,6 +142,7 @@ TEST_F(AppTest, AListFileGivenOrNamedDirectly) {
   ReadArguments({"-p", (start_ / "lists" / "night").string(), "list.001"});
   ASSERT_EQ(ZXmainPrintLists().size(), 1u);
   EXPECT_EQ(ZXmainChkPrint(0), 1);
+  EXPECT_FALSE(ZXprintRunLeftUnprinted());
   EXPECT_FALSE(std::filesystem::exists(start_ / "lists" / "night list.001"));
   // Named directly: its entries were read at start, and it stays.
   ZXstartReset();
@@ -186,5 +190,36 @@ TEST_F(AppTest, AListTheUploadProgramStillWritesIsLeftForALaterRun) {
   printed.clear();
   EXPECT_EQ(ZXmainChkPrint(0), 1);
   EXPECT_EQ(printed, (std::vector<std::string>{"C0000003.ZTH", "B0000002.ZTH"}));
+  EXPECT_FALSE(std::filesystem::exists(movan / "MVN-ZTX.002"));
+}
+
+TEST_F(AppTest, EachListIsHeldOnlyFromItsReadingUntilItIsDeleted) {
+  std::filesystem::path movan = start_.parent_path() / "MOVAN";
+  tqv::testing::WriteFile(movan / "MVN-ZTX.001", "-p C:\\REC\\A0000001.ZTH\n");
+  tqv::testing::WriteFile(movan / "MVN-ZTX.002", "-p C:\\REC\\B0000002.ZTH\n");
+  std::vector<std::string> printed;
+  bool printingHeld = false;
+  bool laterTaken = false;
+  ZXprintHooks hooks;
+  hooks.printEntry = [&](const ZXprintEntry& e, int) {
+    printed.push_back(e.path.fileName);
+    if (e.path.fileName == "B0000002.ZTH") {
+      // The list being printed is the run's; the one after it is not yet:
+      // the upload program takes it and adds a line meanwhile.
+      tqv::fs::WorkFileHold writer;
+      printingHeld = !writer.Take((movan / "MVN-ZTX.002").string());
+      laterTaken = writer.Take((movan / "MVN-ZTX.001").string());
+      if (laterTaken)
+        tqv::testing::WriteFile(movan / "MVN-ZTX.001", "-p C:\\REC\\A0000001.ZTH\n-p C:\\REC\\C0000003.ZTH\n");
+    }
+    return ZXprintOutcome::Printed;
+  };
+  ZXprintHooksSet(hooks);
+  ReadArguments({"-p"});
+  EXPECT_EQ(ZXmainChkPrint(0), 1);
+  EXPECT_TRUE(printingHeld);
+  EXPECT_TRUE(laterTaken);
+  EXPECT_EQ(printed, (std::vector<std::string>{"B0000002.ZTH", "C0000003.ZTH", "A0000001.ZTH"}));
+  EXPECT_FALSE(std::filesystem::exists(movan / "MVN-ZTX.001"));
   EXPECT_FALSE(std::filesystem::exists(movan / "MVN-ZTX.002"));
 }
