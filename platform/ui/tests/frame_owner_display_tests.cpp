@@ -414,16 +414,23 @@ TEST_P(FrameOwnerDisplayTest, AClickOnAWindowMakesItTheOneThatGetsTheKeys) {
     GetWindowTextA(h, t, sizeof t);
     return std::string(t);
   };
+  // A key as typed, to whatever window has the keyboard, once the screen
+  // shows that window in front with it (a person types when the window
+  // clicked has come forward; typed before the click was taken, the key
+  // goes where the keyboard was).
+  auto typeOnceInFront = [](const std::string& clicked, const char* key) {
+    WaitUntil([&] { return tqv::testing::FocusedTopLevel(Display()) == clicked; }, 10000);
+    Person::Run({"xdotool", "key", key});
+  };
   std::atomic<int> step{0};
   Person person([&](Person& p) {
-    // The list's body, away from the log over it; then keys as typed,
-    // to whatever window has them.
+    // The list's body, away from the log over it.
     p.ClickAt(list, POINT{60, 200});
-    Person::Run({"xdotool", "sleep", "0.3", "key", "k"});
+    typeOnceInFront("Station list", "k");
     WaitUntil([&] { return step.load() >= 1; }, 10000);
     // The log's caption, where the list does not cover it.
     p.ClickAt(log, POINT{300, GetSystemMetrics(SM_CYCAPTION) / 2 + 3});
-    Person::Run({"xdotool", "sleep", "0.3", "key", "j"});
+    typeOnceInFront("Transfer log", "j");
   });
   EXPECT_TRUE(Serve([&] { return !text(listField).empty() || !text(logField).empty(); }, 10000));
   EXPECT_EQ(text(listField), "k") << "the keys stayed with the window in front";
