@@ -706,6 +706,8 @@ TEST_F(ZentrixDisplay, OpenRecordingStartsOnWhatThePersonCanOpen) {
   ASSERT_EQ(KeysToWindow("Open Recording", keys), 0);
   ASSERT_TRUE(client_.Find(kWindow1, 30000).ok());
   ASSERT_TRUE(WaitUntil([&] { return Visible(zentrix_testing::kWindow1Title); }));
+  // The recording's window in front with the keys, then the main window's File menu.
+  ASSERT_EQ(tqv::testing::WaitForKeyboard(zentrix_testing::kWindow1Title), 0);
   ASSERT_EQ(KeysToWindow(zentrix_testing::kMainTitle, {"alt+f", "o"}), 0);
   ASSERT_TRUE(WaitUntil([&] { return Visible("Open Recording"); }));
   EXPECT_TRUE(WaitUntil(listed));
