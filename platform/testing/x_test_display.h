@@ -99,6 +99,17 @@ inline int WaitOnScreen(const std::string& title) {
   return display && WaitUntil([&] { return ViewableWindowMatching(display, title) != 0; }, 20000) ? 0 : 1;
 }
 
+// Waits until the top-level window of that exact title has the keyboard on
+// the server, as a person waits to see a window the program brings up come
+// to the front before turning to another one: on a loaded machine the
+// window is on the screen a while before the program's keyboard reaches
+// it, and keys typed meanwhile go where the program has its focus, which
+// is that window already. 0 when it has the keyboard.
+inline int WaitForKeyboard(const std::string& title) {
+  const char* display = std::getenv("DISPLAY");
+  return display && WaitUntil([&] { return FocusedTopLevel(display) == title; }, 20000) ? 0 : 1;
+}
+
 // The top-level window of that exact title gets the keyboard once it is on
 // the screen (the server refuses the keyboard to one that is not mapped:
 // BadMatch), and xdotool waits until it has it; then the keys go to the

@@ -531,10 +531,23 @@ void PersonActivated(HWND root) {
   t_personActivates = false;
 }
 
+// A press on a window that has the keyboard on the server already brings
+// no FocusIn, also when the program has since brought another of its
+// windows forward, one the screen does not show (minimised): the press is
+// the person's choice of the window all the same.
+void PressActivates(HWND root, const dsp::Event& e) {
+  if (e.kind != dsp::Event::Kind::kButtonDown || e.button < 1 || e.button > 3) return;
+  if (GetForegroundWindow() == root || !IsWindowEnabled(root) || TakesNoFocus(root)) return;
+  if (dsp::KeyboardWindow() != KeyOf(root)) return;
+  PersonActivated(root);
+  FocusActivated(root);
+}
+
 // The pointer's event; false when it posted no message.
 bool Mouse(HWND root, const dsp::Event& e) {
   UiWindow* m = Model(root);
   if (!m) return false;
+  PressActivates(root, e);
   if (FramePressInput(root, e)) return false;
   if (e.kind == dsp::Event::Kind::kButtonDown && HandOnToPopup(root)) {
     MessageBeep(0);

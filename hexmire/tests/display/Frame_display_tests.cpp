@@ -218,6 +218,7 @@ TEST_F(HexmireDisplayTest, LoadParametersCheckTheValuesOnlyWithManualInput) {
   settings().m_rLd = 0;
   settings().m_argLd = 30;
   std::atomic<int> step{0};
+  std::atomic<bool> firstRead{false};  // the test has read the settings the first round left
   Person person([&](Person& p) {
     HWND frame = ShownFrame();
     if (!frame) return;
@@ -237,6 +238,9 @@ TEST_F(HexmireDisplayTest, LoadParametersCheckTheValuesOnlyWithManualInput) {
       return;
     }
     step = 1;
+    // The second round's dialog runs its loop on the test's thread: it
+    // starts once the test has read what the first round left.
+    if (!tqv::testing::WaitUntil([&] { return firstRead.load(); }, 20000)) return;
     // Again, with manual input on: the reach of 0 is refused, the focus is
     // in its edit, where the person types a reach in range.
     p.Keys(frame, {"alt+t", "c"});
@@ -257,6 +261,7 @@ TEST_F(HexmireDisplayTest, LoadParametersCheckTheValuesOnlyWithManualInput) {
   const int firstStep = step.load();
   const int modeAfterFirst = settings().m_loadZoneMode;
   const double reachAfterFirst = settings().m_rLd;
+  firstRead = true;
   const bool second =
       firstStep == 1 && Serve([&] { return step.load() == 2 && settings().m_loadZoneMode == 1; });
   person.Join();

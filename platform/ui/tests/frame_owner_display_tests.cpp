@@ -368,7 +368,9 @@ TEST_P(FrameOwnerDisplayTest, TheKeyboardReadBeforeTheProgramsAskIsCarriedOutIsN
 // A window the program brings to the front while it is minimised stays
 // iconified (the window manager does not show it for that): the keyboard a
 // person then gives another window of the program by a click is the
-// person's choice, not held back for the minimised one.
+// person's choice, not held back for the minimised one. The window manager
+// gave the list the keyboard as the log went, so the click moves no
+// keyboard on the server: the click itself is the choice.
 TEST_P(FrameOwnerDisplayTest, AMinimisedWindowBroughtToTheFrontHoldsBackNoLaterChoice) {
   if (!UnderWindowManager()) GTEST_SKIP() << "the window manager's iconified window is the point";
   HWND list = Frame("Station list", WS_OVERLAPPEDWINDOW, 40, 60, 420, 300);
@@ -376,9 +378,12 @@ TEST_P(FrameOwnerDisplayTest, AMinimisedWindowBroughtToTheFrontHoldsBackNoLaterC
   ASSERT_TRUE(Up(list) && Up(log));
   ShowWindow(log, SW_MINIMIZE);
   ASSERT_TRUE(Serve([&] { return !tqv::testing::ShowsTopLevelNamed(Display(), "Transfer log"); }, 10000));
+  ASSERT_TRUE(Serve([&] { return GetForegroundWindow() == list; }, 10000)) << "the keyboard did not pass on";
   ASSERT_TRUE(tqv::display::Sync(5000));
   SetForegroundWindow(log);
   ASSERT_TRUE(Serve([] { return tqv::display::Sync(5000); }, 10000));
+  ASSERT_EQ(GetForegroundWindow(), log);
+  ASSERT_EQ(tqv::display::KeyboardWindow(), reinterpret_cast<tqv::display::Key>(list));
   std::atomic<bool> done{false};
   Person person([&](Person& p) {
     p.ClickAt(list, POINT{60, 200});
@@ -409,16 +414,23 @@ TEST_P(FrameOwnerDisplayTest, AClickOnAWindowMakesItTheOneThatGetsTheKeys) {
     GetWindowTextA(h, t, sizeof t);
     return std::string(t);
   };
+  // A key as typed, to whatever window has the keyboard, once the screen
+  // shows that window in front with it (a person types when the window
+  // clicked has come forward; typed before the click was taken, the key
+  // goes where the keyboard was).
+  auto typeOnceInFront = [](const std::string& clicked, const char* key) {
+    WaitUntil([&] { return tqv::testing::FocusedTopLevel(Display()) == clicked; }, 10000);
+    Person::Run({"xdotool", "key", key});
+  };
   std::atomic<int> step{0};
   Person person([&](Person& p) {
-    // The list's body, away from the log over it; then keys as typed,
-    // to whatever window has them.
+    // The list's body, away from the log over it.
     p.ClickAt(list, POINT{60, 200});
-    Person::Run({"xdotool", "sleep", "0.3", "key", "k"});
+    typeOnceInFront("Station list", "k");
     WaitUntil([&] { return step.load() >= 1; }, 10000);
     // The log's caption, where the list does not cover it.
     p.ClickAt(log, POINT{300, GetSystemMetrics(SM_CYCAPTION) / 2 + 3});
-    Person::Run({"xdotool", "sleep", "0.3", "key", "j"});
+    typeOnceInFront("Transfer log", "j");
   });
   EXPECT_TRUE(Serve([&] { return !text(listField).empty() || !text(logField).empty(); }, 10000));
   EXPECT_EQ(text(listField), "k") << "the keys stayed with the window in front";

@@ -516,19 +516,18 @@ void WriteLargeRecording(const fs::path& base, int channels, int samples,
 
 // Return in Open Recording, then View's Zoom in twice by its keys, typed at
 // once while the large recording opens: the recording's window applies
-// both (its View > Zoom... shows the part two zooms leave visible: 25 of
-// its 1000 samples, from the 97 a window opens with).
+// both (its View > Zoom..., opened by its keys typed after them, so taken
+// after them, shows the part two zooms leave visible: 25 of its 1000
+// samples, from the 97 a window opens with).
 TEST_F(ZentrixDisplay, MenuKeysTypedWhileALargeRecordingOpensAreEachApplied) {
   tqv::testing::WriteFile(start_ / "zentrix.ini", "DEF_FILE_TYPE=2\n");  // COMTRADE files in the open window
   WriteLargeRecording(start_ / "LARGE", 150, 1000);
   ASSERT_NO_FATAL_FAILURE(StartAndOpenTheOpenDialog());
   ASSERT_EQ(KeysToWindow("Open Recording", KeysOf("LARGE.CFG")), 0);
-  ASSERT_EQ(Keys({"Return", "alt+v", "i", "alt+v", "i"}), 0);
+  ASSERT_EQ(Keys({"Return", "alt+v", "i", "alt+v", "i", "alt+v", "z"}), 0);
   const WindowRef recording = kWindow1;  // the station's name as far as the caption shows it
   ASSERT_TRUE(client_.Find(recording, 60000).ok());
-  ASSERT_TRUE(WaitUntil([&] { return Visible(zentrix_testing::kWindow1Title); }));
-  ASSERT_TRUE(client_.Menu(recording, "View|Zoom...").ok());
-  ASSERT_TRUE(WaitUntil([&] { return Visible("Zoom"); }));
+  ASSERT_TRUE(WaitUntil([&] { return Visible("Zoom"); }, 60000));
   std::string shown;
   for (const auto& c : ControlsOf(WindowRef::Caption("Zoom"), "Edit")) shown = TextOf(c.hwnd);
   EXPECT_EQ(shown, "3") << "5: one Zoom in of two applied, 10: none";
@@ -770,6 +769,8 @@ TEST_F(ZentrixDisplay, OpenRecordingStartsOnWhatThePersonCanOpen) {
   ASSERT_EQ(KeysToWindow("Open Recording", keys), 0);
   ASSERT_TRUE(client_.Find(kWindow1, 30000).ok());
   ASSERT_TRUE(WaitUntil([&] { return Visible(zentrix_testing::kWindow1Title); }));
+  // The recording's window in front with the keys, then the main window's File menu.
+  ASSERT_EQ(tqv::testing::WaitForKeyboard(zentrix_testing::kWindow1Title), 0);
   ASSERT_EQ(KeysToWindow(zentrix_testing::kMainTitle, {"alt+f", "o"}), 0);
   ASSERT_TRUE(WaitUntil([&] { return Visible("Open Recording"); }));
   EXPECT_TRUE(WaitUntil(listed));
