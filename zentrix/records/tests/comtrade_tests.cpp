@@ -1088,7 +1088,8 @@ TEST_F(Comtrade, TheTriggerLiesWhereItsMicrosecondsPlaceIt) {
                             std::to_string(c.rate) + ",1200\r\n01/02/2005," + c.start + "\r\n01/02/2005," + c.trigger +
                             "\r\nASCII\r\n1\r\n";
     std::string dat;
-    for (int i = 1; i <= 1200; ++i) dat += std::to_string(i) + "," + std::to_string((i - 1) * (1000000 / c.rate)) + ",5\r\n";
+    for (int i = 1; i <= 1200; ++i)
+      dat += std::to_string(i) + "," + std::to_string((i - 1) * (1000000 / c.rate)) + ",5\r\n";
     WriteFile(Path("t.cfg"), cfg);
     WriteFile(Path("t.dat"), dat);
     ASSERT_EQ(ZXsetOpen(1, "t.cfg", Dir(), ZX_FMT_COMTRADE, 0), 0) << c.trigger;
