@@ -204,6 +204,16 @@ void DrawFrame(const Job& job, const Page& page) {
   }
 }
 
+// The decimals of a legend line: the first signal's, and one more for each
+// decade its range lies below the first one's, so that a signal of a
+// smaller range (in kA beside one in A) keeps as many significant digits.
+int LegendDecimals(int decimals, double firstRange, double range) {
+  const double r = std::fabs(range);
+  if (!(firstRange > 0) || !(r > 0) || !std::isfinite(r)) return decimals;
+  const double below = std::floor(std::log10(firstRange)) - std::floor(std::log10(r));
+  return below > 0 ? decimals + static_cast<int>(std::min(below, 30.0)) : decimals;
+}
+
 // The value text of a scale bar or legend: "%.f %s", or d decimals.
 std::string ValueText(double value, int decimals, const std::string& unit) {
   return tqv::text::FormatFixed(value, std::max(decimals, 0)) + " " + unit;
@@ -316,7 +326,8 @@ void DrawAnalogueRow(const Job& job, const Page& page, const ZXprintRow& row, in
       }
       const double ni = r1 > 0 ? n1 / r1 * ranges[i] : 0.0;
       Text(dc, m - 14, yi, TA_BASELINE | TA_RIGHT,
-           ValueText(ni + (chan ? chan->offset : 0.0), decimals, chan ? chan->unit : std::string()));
+           ValueText(ni + (chan ? chan->offset : 0.0), LegendDecimals(decimals, r1, ranges[i]),
+                     chan ? chan->unit : std::string()));
     }
   }
   const int points = page.points;

@@ -73,6 +73,7 @@ int ParseDate(std::string_view line, int revision, ZXcomDate& out) {
   out.minute = static_cast<int>(n[4]);
   out.second = static_cast<int>(n[5]);
   out.ms = static_cast<int>(micro / 1000);
+  out.us = static_cast<int>(micro % 1000);
   return 0;
 }
 

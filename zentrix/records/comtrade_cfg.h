@@ -31,6 +31,7 @@ struct ZXcomAnaDef {
 struct ZXcomDate {
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
   int ms = 0;
+  int us = 0;  // the microseconds after ms (0..999)
 };
 
 struct ZXcomConfig {

@@ -415,6 +415,7 @@ int ZXcomOpen(int setNumber, ZXpath path, int id, ZXrecord& rec) {
   rec.trailPad = 0;
   rec.startTime = start;
   rec.triggerTime = trigger;
+  rec.preMicros = cfg.trigger.us - cfg.start.us;
   rec.scale = 1.0;
 
   for (int i = 0; i < cfg.anaCount; ++i) {

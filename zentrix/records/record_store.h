@@ -39,6 +39,10 @@ struct ZXrecord {
   int leadPad = 0, trailPad = 0;  // empty positions before/after on the set's axis
   ZXtime triggerTime;
   ZXtime startTime;            // time of the first sample
+  // The microseconds by which the time from the first sample to the
+  // trigger exceeds its whole milliseconds (-999..999): a COMTRADE
+  // recording's date lines give them; the trigger sample is placed with them.
+  int preMicros = 0;
   ZXtime timeShift;            // shift from aligning the set's recordings
   int triggerSample = 1;       // 1-based sample at the trigger
   int hasSecondPath = 0;

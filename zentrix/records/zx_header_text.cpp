@@ -152,8 +152,11 @@ int ZXrecHeaderItem(int id, int firstLine, int lineNumber, int section, int& don
       } else if (c == 3) {
         line = ZXpathFull(rec->path) + "\n";
       } else if (c == 7) {
-        long pre = rec->rate > 0 ? static_cast<long>(rec->triggerSample - 1) * 1000L / rec->rate : 0;
-        line = ZXformatText(format, {static_cast<std::int64_t>(static_cast<std::int16_t>(pre))});
+        // Whole: a slow recording may hold more than 32767 ms before its
+        // trigger, which 16 bits turned into a negative or a short time.
+        const std::int64_t pre =
+            rec->rate > 0 ? (static_cast<std::int64_t>(rec->triggerSample) - 1) * 1000 / rec->rate : 0;
+        line = ZXformatText(format, {pre});
       } else if (c > 7) {
         done = 1;
       } else {

@@ -15,8 +15,10 @@ namespace {
 // Trigger sample and sample count at a rate, from the times and segments.
 int ComputeAtRate(ZXrecord& rec, int rate) {
   if (rate <= 0) return ZX_ERR_ARG;
-  std::int64_t pre = ZXtimeDiffMs(rec.triggerTime, rec.startTime);
-  double t = static_cast<double>(pre) * rate / 1000.0;
+  // In microseconds: at 4000 samples a second a trigger 100.75 ms after the
+  // first sample is 403 samples after it, not 400.
+  const std::int64_t pre = ZXtimeDiffMs(rec.triggerTime, rec.startTime) * 1000 + rec.preMicros;
+  double t = static_cast<double>(pre) * rate / 1000000.0;
   std::int64_t trig = static_cast<std::int64_t>(std::llround(t)) + 1;
   const std::int64_t count =
       ZXrecPositionsAt(rec.segments.data(), std::min(rec.segmentCount, ZX_MAX_SEGMENTS), rate);

@@ -239,6 +239,44 @@ TEST_F(CurvePrintTest, ARowOfThreeSignalsHasOneScaleBarAndThreeLegendLines) {
   EXPECT_EQ(offsets, 1);
 }
 
+// A legend line gives the value at the scale bar's end of its own signal
+// with the digits its magnitude needs: a signal whose range lies decades
+// below the row's first signal's (in kA beside one in A) keeps its
+// significant digits, where the first signal's decimals gave "0 kA".
+TEST_F(CurvePrintTest, ALegendLineKeepsTheDigitsOfItsOwnSignal) {
+  struct Case {
+    const char* unit;
+    double multiplier;
+    int amplitude;
+    const char* shown;
+  };
+  // The first signal, IL1, ranges over 1100 A (its largest value and the
+  // margin): its line gives 1000 A, four significant digits. The second's
+  // range is its largest raw value and the margin (x 1.1) times its
+  // multiplier; its line gives 1000 / 1100 of that.
+  const Case cases[] = {
+      {"kA", 0.001, 1234, "1.234 kA"},    // 1.357 kA: 1.2336 (was "1 kA")
+      {"kV", 0.0001, 800, "0.08000 kV"},  // 0.088 kV, five decades below (was "0 kV")
+      {"V", 1.0, 1000, "1000 V"},         // the same decade: as before
+  };
+  for (const Case& c : cases) {
+    TestRecording rec = SineRecording(100);
+    rec.digital.clear();
+    const int amplitude = c.amplitude;
+    rec.analogue.push_back({"I0", c.unit, c.multiplier, [amplitude](int) { return amplitude; }});
+    Write("TWOROW.TPL",
+          "\nSIGNAL=A1 CHANNEL=2 COLOUR=12 SEQNO=1 CHHEIGHT=10\nSIGNAL=A2 CHANNEL=1 COLOUR=1 SEQNO=1 CHHEIGHT=10");
+    ASSERT_EQ(Open(1, "TWO", rec, "TWOROW.TPL"), 1) << c.shown;
+    HDC dc = tqv::gdi::CreateRecordingDC(tqv::gdi::ScreenDevice());
+    ASSERT_TRUE(ZXprintDrawPage(dc, 1, 0, 1, 0, 1));
+    const std::vector<std::string> texts = Texts(tqv::gdi::TakeRecords(dc));
+    DeleteDC(dc);
+    EXPECT_EQ(Count(texts, "1000 A"), 1) << c.shown << testing::PrintToString(texts);
+    EXPECT_EQ(Count(texts, c.shown), 1) << c.shown << testing::PrintToString(texts);
+    ASSERT_EQ(DistWinClose(1), 1);
+  }
+}
+
 // A channel recorded with a negative multiplier (its polarity turned): its
 // legend gives the physical value at the scale bar's end, below zero, as
 // the same channel's as recorded gives it above; before, the legend gave 0.

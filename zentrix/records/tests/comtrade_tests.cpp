@@ -1065,6 +1065,41 @@ TEST_F(Comtrade, WriterFieldsInTheirFormUnlessThatLosesTheValue) {
   EXPECT_EQ(Raw(3, 6, false, 10), Raw(1, 6, false, 10));
 }
 
+// The trigger lies at the sample its start and trigger times place it, to
+// the microsecond the date lines give: at 4000 samples a second a trigger
+// 100.75 ms after the first sample is 403 samples after it. Times cut to
+// the millisecond first put it 3 samples (0.75 ms) early.
+TEST_F(Comtrade, TheTriggerLiesWhereItsMicrosecondsPlaceIt) {
+  struct Case {
+    int rate;
+    const char* start;
+    const char* trigger;
+    int position;
+  };
+  const Case cases[] = {
+      {4000, "10:00:00.000000", "10:00:00.100750", 404},  // 403 samples; cut to ms: 401
+      {4800, "10:00:00.000000", "10:00:00.208333", 1001},  // 1000 samples of 208.33 us; cut: 999
+      {4000, "10:00:00.000900", "10:00:00.101100", 402},  // 100.2 ms: 400.8 samples; cut (101 ms): 405
+      {1000, "10:00:00.000000", "10:00:00.020000", 21},  // whole milliseconds: as before
+      {4000, "10:00:00.000750", "10:00:00.000000", -2},  // a trigger before the first sample
+  };
+  for (const Case& c : cases) {
+    const std::string cfg = std::string("ST,DEV,1999\r\n1,1A,0D\r\n1,IA,,,A,1,0,0,-32767,32767,1,1,P\r\n50\r\n1\r\n") +
+                            std::to_string(c.rate) + ",1200\r\n01/02/2005," + c.start + "\r\n01/02/2005," + c.trigger +
+                            "\r\nASCII\r\n1\r\n";
+    std::string dat;
+    for (int i = 1; i <= 1200; ++i)
+      dat += std::to_string(i) + "," + std::to_string((i - 1) * (1000000 / c.rate)) + ",5\r\n";
+    WriteFile(Path("t.cfg"), cfg);
+    WriteFile(Path("t.dat"), dat);
+    ASSERT_EQ(ZXsetOpen(1, "t.cfg", Dir(), ZX_FMT_COMTRADE, 0), 0) << c.trigger;
+    int position = 0;
+    ASSERT_EQ(ZXsetGetTriggerPos(1, position), 0);
+    EXPECT_EQ(position, c.position) << c.rate << " " << c.start << " " << c.trigger;
+    ZXsetClose(1);
+  }
+}
+
 TEST_F(Comtrade, FirstSampleTimeBorrowsASecond) {
   zxtest::RFileLayout layout;
   layout.hundredths = 10;  // trigger 10:05:07.100

@@ -1,6 +1,7 @@
 // Header text of a set (COMTRADE items) and the settings and options files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "platform/text/textfile.h"
@@ -136,6 +137,37 @@ TEST_F(HeaderText, RatioAndUnitAgreeAndKeepTheirDigits) {
     const std::string k = std::to_string(++n);
     const std::string line = "A" + k + " C" + k + " " + c.shown + "\n";
     EXPECT_NE(text.find(line), std::string::npos) << line << text;
+  }
+}
+
+// The pre-trigger time is the time from the first sample to the trigger, in
+// milliseconds, however long: a slow recording may hold minutes before it.
+TEST_F(HeaderText, PreTriggerTimeIsShownWhole) {
+  struct Case {
+    const char* rate;
+    int samples;
+    const char* start;
+    const char* trigger;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"1000", 40, "09:00:00.000000", "09:00:00.020000", "Pre-trigger 20 ms"},
+      {"10", 500, "09:00:00.000000", "09:00:40.000000", "Pre-trigger 40000 ms"},
+      {"2", 150, "09:00:00.000000", "09:01:10.000000", "Pre-trigger 70000 ms"},
+      {"1000", 40, "09:00:00.020000", "09:00:00.000000", "Pre-trigger -20 ms"},
+  };
+  for (const Case& c : cases) {
+    WriteFile(Path("p.cfg"), std::string("ST1,1\r\n1,1A,0D\r\n1,IL1,,,A,1,0,0,0,0\r\n50\r\n1\r\n") + c.rate + "," +
+                                 std::to_string(c.samples) + "\r\n01/02/05," + c.start + "\r\n01/02/05," + c.trigger +
+                                 "\r\nASCII\r\n");
+    WriteFile(Path("p.dat"), Samples(c.samples, 1));
+    ASSERT_EQ(ZXsetOpen(1, "p.cfg", Dir(), ZX_FMT_COMTRADE, 0), 0) << c.shown;
+    std::string name;
+    ASSERT_EQ(ZXsetWriteHeader(1, name), 0) << c.shown;
+    const std::string text = ReadFile(work_ / "HEADER.TMP");
+    const auto lines = tqv::text::SplitLines(text);
+    EXPECT_TRUE(std::find(lines.begin(), lines.end(), c.shown) != lines.end()) << c.shown << " in\n" << text;
+    ZXsetClose(1);
   }
 }
 
