@@ -218,6 +218,22 @@ TEST_F(RunTest, ALinkInTheNewValueFilesPlaceIsNotWrittenThrough) {
   }
 }
 
+// The report goes where the name the person gave stands for: a link there
+// stays a link, and the file it leads to gets the report.
+TEST_F(RunTest, SaveAsKeepsALinkThePersonNamedAndWritesItsFile) {
+  ASSERT_EQ(Run("T1"), S_OK);
+  const auto file = machine_.driveC() / "reports" / "T1-report.txt";
+  const auto link = machine_.driveC() / "latest.txt";
+  std::filesystem::create_directories(file.parent_path());
+  tqv::testing::WriteFile(file, "an older report");
+  std::filesystem::create_symlink(file, link);
+  automation::AnswerSaveFile("C:\\latest.txt");
+  ASSERT_TRUE(automation::PickMenuPath(Window(), "File|Save As..."));
+  automation::Pump();
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(tqv::testing::ReadFile(file).substr(0, 15), "File generated ");
+}
+
 // "<id>.new" is made anew by each run: a regular file found under that name
 // - another file's second name (a hard link), or what a stopped run left -
 // is replaced, never written into. The other file keeps its bytes and the
