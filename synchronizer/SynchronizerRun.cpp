@@ -9,7 +9,8 @@
 #include "platform/com/bstr.h"
 #include "platform/fs/file_api.h"
 #include "platform/fs/files.h"
-#include "platform/fs/regular_file.h"
+#include "platform/fs/native_files.h"
+#include "platform/fs/path.h"
 #include "platform/text/textfile.h"
 #include "platform/ui/ui.h"
 #include "synchronizer/InstancePaths.h"
@@ -42,6 +43,19 @@ class WaitPointer {
   ~WaitPointer() { SetCursor(LoadCursorA(nullptr, IDC_ARROW)); }
 };
 
+// The run's own file, made anew and exclusively (a link in its place is
+// never followed, a pipe never opened). A regular file found under the name
+// - what a stopped run left, or another file's second name (a hard link) -
+// is removed first, so the run never writes into a file that has another
+// name too; anything else there is refused and left as it is.
+std::FILE* MakeOwnFile(const std::string& path) {
+  std::FILE* file = tqv::fs::OpenFile(path, "wbx");
+  if (file || GetLastError() != ERROR_FILE_EXISTS) return file;
+  const auto native = tqv::fs::ToNative(path);
+  if (!native || tqv::fs::KindOf(*native) != tqv::fs::EntryKind::kFile || !DeleteFileA(path.c_str())) return nullptr;
+  return tqv::fs::OpenFile(path, "wbx");
+}
+
 // The new value file while it is written: closed and removed unless the
 // run gets to put it in the value file's place. It is the run's own file: a
 // link, a pipe or anything else but a regular file under its name is
@@ -49,7 +63,7 @@ class WaitPointer {
 class NewValueFile {
  public:
   explicit NewValueFile(std::string path) : path_(std::move(path)) {
-    file_ = tqv::fs::OpenRegularFile(path_, tqv::fs::RegularOpen::kNew);
+    file_ = MakeOwnFile(path_);
     if (!file_) {
       throw RunError(RunTimeError(kErrPathFileAccess),
                      "The new value file " + path_ + " cannot be created (path/file access error).");

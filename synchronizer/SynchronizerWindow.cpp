@@ -7,6 +7,7 @@
 
 #include "platform/com/bstr.h"
 #include "platform/fs/files.h"
+#include "platform/fs/named_output.h"
 #include "platform/process/process.h"
 #include "platform/session/com_local.h"
 #include "platform/text/mnemonic.h"
@@ -260,8 +261,10 @@ void SynchronizerWindow::OnSaveAs() {
   try {
     RunState& state = State();
     const std::string text = ReportText(now, state.strQMTInstance, tree_, state.moduleDatabase, state.lists);
-    // Errors are not reported (nobody asked); the report is written whole or not at all.
-    tqv::fs::WriteFileAtomic(file, text);
+    // Errors are not reported (nobody asked). The report is an output the
+    // person names: written whole or not at all, a link there kept and the
+    // file it leads to written.
+    tqv::fs::WriteNamedOutput(file, text);
   } catch (const tqv::sql::SqlError&) {
   }
 }

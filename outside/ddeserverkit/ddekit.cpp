@@ -14,6 +14,7 @@
 #include "platform/fs/native_files.h"
 #include "platform/log/log_file.h"
 #include "platform/machine/machine.h"
+#include "platform/memory/hglobal.h"
 #include "platform/process/process.h"
 #include "platform/session/atoms.h"
 #include "platform/session/queue.h"
@@ -394,13 +395,12 @@ void Kit::OnAdvise(Conversation& c, LPARAM lParam) {
   UINT_PTR lo = 0, hi = 0;
   UnpackDDElParam(WM_DDE_ADVISE, lParam, &lo, &hi);
   HGLOBAL options = reinterpret_cast<HGLOBAL>(lo);
+  // The options are the block's first four bytes (flags, format), the
+  // layout of a data block's start; a shorter block has no format and is
+  // refused, never read past its end.
   WORD flags = 0;
   short format = 0;
-  if (auto* p = static_cast<unsigned char*>(options ? GlobalLock(options) : nullptr)) {
-    flags = static_cast<WORD>(p[0] | (p[1] << 8));
-    format = static_cast<short>(p[2] | (p[3] << 8));
-    GlobalUnlock(options);
-  }
+  if (options) tqv::dde::ReadDataBlock(options, &flags, &format, nullptr);
   std::string item = AtomText(static_cast<ATOM>(hi));
   Point* point = format == kCfText ? FindOrMakePoint(*c.topic, item) : nullptr;
   // A client in another process keeps its own block; ours is freed here.
@@ -497,8 +497,10 @@ void Kit::OnPoke(Conversation& c, LPARAM lParam) {
 void Kit::OnExecute(Conversation& c, LPARAM lParam) {
   HGLOBAL commands = reinterpret_cast<HGLOBAL>(lParam);
   std::string text;
+  // The commands end at the first zero byte or at the block's end: a
+  // client's block without the zero is never read past its end.
   if (auto* p = static_cast<const char*>(commands ? GlobalLock(commands) : nullptr)) {
-    text = p;
+    text.assign(p, strnlen(p, GlobalSize(commands)));
     GlobalUnlock(commands);
   }
   BOOL ok = server_.ProtExecute(c.topic->hLogDev, text.c_str());

@@ -3,7 +3,9 @@
 #include <cstring>
 
 #include "platform/base/win_errors.h"
-#include "platform/fs/file_api.h"
+#include "platform/fs/native_files.h"
+#include "platform/fs/path.h"
+#include "platform/fs/regular_file.h"
 #include "platform/log/checked_format.h"
 #include "qrbbus/app/digits.h"
 #include "qrbbus/app/engine.h"
@@ -23,6 +25,20 @@ std::string SystemErrorText(DWORD error) {
     case ERROR_DISK_FULL: return "There is not enough space on the disk.";
     default: return FormatChecked("Error %u.", error);
   }
+}
+
+// The event file, made when missing, appended to. Its name is a setting a
+// person types: a link there is followed to the file it leads to, as the
+// person chose it. Only a regular file is opened: a pipe, a device or a
+// folder under the name (or at the link's end) is refused at once with
+// ERROR_ACCESS_DENIED, never waited on; a link that leads nowhere makes
+// nothing through it.
+std::FILE* OpenEventFile(const std::string& name) {
+  std::string file = name;
+  if (auto native = tqv::fs::ToNative(name)) {
+    if (auto followed = tqv::fs::CanonicalPath(*native)) file = *followed;
+  }
+  return tqv::fs::OpenRegularFile(file, tqv::fs::RegularOpen::kAppend);
 }
 
 }  // namespace
@@ -106,7 +122,7 @@ void QrbEngine::ApplyEvent(Station& s, int channel, char letter, int number, std
 // next event opens it again.
 void QrbEngine::WriteEventLine(Port& port, const Station& s, std::string_view text) {
   if (!port.eventFile) {
-    port.eventFile = tqv::fs::OpenFile(port.eventFileName, "ab");
+    port.eventFile = OpenEventFile(port.eventFileName);
     if (!port.eventFile) {
       DWORD error = GetLastError();
       log_.Log<txt::kSystemErrorText>(Display::kAlways, SystemErrorText(error));

@@ -218,5 +218,50 @@ TEST_F(RunTest, ALinkInTheNewValueFilesPlaceIsNotWrittenThrough) {
   }
 }
 
+// The report goes where the name the person gave stands for: a link there
+// stays a link, and the file it leads to gets the report.
+TEST_F(RunTest, SaveAsKeepsALinkThePersonNamedAndWritesItsFile) {
+  ASSERT_EQ(Run("T1"), S_OK);
+  const auto file = machine_.driveC() / "reports" / "T1-report.txt";
+  const auto link = machine_.driveC() / "latest.txt";
+  std::filesystem::create_directories(file.parent_path());
+  tqv::testing::WriteFile(file, "an older report");
+  std::filesystem::create_symlink(file, link);
+  automation::AnswerSaveFile("C:\\latest.txt");
+  ASSERT_TRUE(automation::PickMenuPath(Window(), "File|Save As..."));
+  automation::Pump();
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(tqv::testing::ReadFile(file).substr(0, 15), "File generated ");
+}
+
+// "<id>.new" is made anew by each run: a regular file found under that name
+// - another file's second name (a hard link), or what a stopped run left -
+// is replaced, never written into. The other file keeps its bytes and the
+// value file gets no second name.
+TEST_F(RunTest, AFileInTheNewValueFilesPlaceIsReplacedNotWrittenInto) {
+  const auto other = machine_.driveC() / "other.txt";
+  const struct {
+    const char* name;
+    bool hardLink;
+  } cases[] = {{"a hard link to another file", true}, {"a file a stopped run left", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeInstance();
+    std::filesystem::remove(other);
+    tqv::testing::WriteFile(other, "kept");
+    if (c.hardLink) {
+      std::filesystem::create_hard_link(other, Folder() / "T1.new");
+    } else {
+      tqv::testing::WriteFile(Folder() / "T1.new", "left by a stopped run, longer than what is written now");
+    }
+    ASSERT_EQ(Run("T1"), S_OK);
+    EXPECT_EQ(tqv::testing::ReadFile(Folder() / "T1.dat"), kRewritten);
+    EXPECT_EQ(std::filesystem::hard_link_count(Folder() / "T1.dat"), 1u);
+    EXPECT_EQ(tqv::testing::ReadFile(other), "kept");
+    EXPECT_EQ(std::filesystem::hard_link_count(other), 1u);
+    EXPECT_FALSE(std::filesystem::exists(Folder() / "T1.new"));
+  }
+}
+
 }  // namespace
 }  // namespace synchronizer_test

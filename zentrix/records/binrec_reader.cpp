@@ -437,9 +437,7 @@ int ZXbinClose(int id) {
 int ZXbinTextPath(int id, ZXpath& out) {
   ZXrecord* rec = nullptr;
   if (ZXrecLookup(id, rec) != 1 || !rec || rec->secondPath.fileName.empty()) return ZX_ERR_VALUE;
-  std::FILE* f = ZXpathOpen(rec->secondPath, "a");
-  if (f == nullptr) return ZX_ERR_FILE;
-  std::fclose(f);
+  if (!ZXpathMakeWhenMissing(rec->secondPath)) return ZX_ERR_FILE;
   rec->hasSecondPath = 1;
   out = rec->secondPath;
   return 0;

@@ -369,11 +369,7 @@ int ZXcomHeaderPath(int id, ZXpath& out) {
   if (ZXrecLookup(id, rec) != 1 || !rec) return ZX_ERR_ARG;
   out = rec->secondPath;
   if (rec->hasSecondPath == 1) return 0;
-  if (!ZXpathExists(out)) {
-    std::FILE* f = ZXpathOpen(out, "w+");
-    if (f == nullptr) return ZX_ERR_FILE;
-    std::fclose(f);
-  }
+  if (!ZXpathMakeWhenMissing(out)) return ZX_ERR_FILE;
   rec->hasSecondPath = 1;
   return 0;
 }

@@ -127,9 +127,7 @@ int ZXnatTextPath(int id, ZXpath& out) {
     out = txt;
     return ZX_OK;
   }
-  std::FILE* f = ZXpathOpen(txt, "ab");
-  if (f == nullptr) return ZX_ERR_MEMORY;
-  std::fclose(f);
+  if (!ZXpathMakeWhenMissing(txt)) return ZX_ERR_MEMORY;
   out = txt;
   return ZX_OK;
 }

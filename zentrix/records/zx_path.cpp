@@ -5,6 +5,7 @@
 
 #include "platform/fs/file_api.h"
 #include "platform/fs/files.h"
+#include "platform/fs/open_for_reading.h"
 #include "platform/fs/path.h"
 #include "platform/fs/regular_file.h"
 
@@ -72,6 +73,15 @@ int ZXpathExists(const ZXpath& path) {
   if (f == nullptr) return 0;
   std::fclose(f);
   return 1;
+}
+
+int ZXpathMakeWhenMissing(const ZXpath& path) {
+  const std::string full = ZXpathFull(path);
+  if (std::FILE* made = tqv::fs::OpenFile(full, "wbx")) {
+    std::fclose(made);
+    return 1;
+  }
+  return GetLastError() == ERROR_FILE_EXISTS && tqv::fs::IsReadableFile(full) ? 1 : 0;
 }
 
 int ZXpathRefused(int code, const char* noun, const tqv::fs::ReadRefusal& why) {

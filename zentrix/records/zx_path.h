@@ -35,6 +35,13 @@ std::FILE* ZXpathOpen(const ZXpath& path, const char* mode);
 std::FILE* ZXpathAppendOwn(const ZXpath& path);
 // 1 when the full name opens for binary reading, else 0.
 int ZXpathExists(const ZXpath& path);
+// A recording's companion (its comment or header file), made empty when
+// the recording has none. It is made exclusively, as a file of the
+// evaluator's own: never through a link that leads nowhere, never opening a
+// pipe or anything else under the name. 1 when a regular file stands there
+// afterwards (made now, or there already, a link to one included, as a
+// person may place it), else 0.
+int ZXpathMakeWhenMissing(const ZXpath& path);
 
 // The files of a recording come in by the platform's door of named files:
 // a regular file only, read whole within the bound its format can never

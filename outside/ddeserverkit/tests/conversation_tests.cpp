@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -77,13 +78,24 @@ class CountingServer : public ProtServer {
     ++deleted;
     return 1;
   }
-  BOOL ProtExecute(HLOGDEV, const char*) override { return 0; }
+  BOOL ProtExecute(HLOGDEV, const char* command) override {
+    std::lock_guard lock(mu);
+    executed.push_back(command);
+    return 0;
+  }
+  std::vector<std::string> Executed() {
+    std::lock_guard lock(mu);
+    return executed;
+  }
+  std::mutex mu;
+  std::vector<std::string> executed;
 };
 
 // The client side: a window that remembers the server's conversation window,
 // counts acknowledgements and keeps the data messages it got.
 HWND g_server = nullptr;
 int g_acks = 0;
+WORD g_lastAck = 0;  // the status of the last acknowledgement
 int g_terminates = 0;
 struct DataCame {
   std::string item;
@@ -95,7 +107,7 @@ std::vector<DataCame> g_data;
 
 LRESULT ClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_DDE_ACK) {
-    tqv::dde::TakeAck(&g_server, wParam, lParam);
+    g_lastAck = tqv::dde::TakeAck(&g_server, wParam, lParam);
     ++g_acks;
     return 0;
   }
@@ -191,6 +203,65 @@ class KitConversation : public ::testing::Test {
   std::thread kitThread_;
   HWND main_ = nullptr;
 };
+
+// An execute's commands are the text of its block up to the first zero
+// byte or the block's end: a block without the zero (as a client in
+// another process may send, copied to the server byte for byte) is never
+// read past its end.
+TEST_F(KitConversation, AnExecutesCommandsEndWithItsBlock) {
+  ASSERT_TRUE(main_);
+  HWND client = OpenAndAdvise();
+  ASSERT_TRUE(g_server);
+  const struct {
+    const char* name;
+    std::string bytes;  // what the block is filled with
+    std::size_t size;   // the block's size after (bytes beyond it are not its own)
+    std::vector<std::string> executed;
+  } cases[] = {
+      {"a text and its zero", std::string("STOP\0more", 9), 9, {"STOP"}},
+      {"a text without its zero", "EXITmore", 4, {"STOP", "EXIT"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, c.bytes.size());
+    std::memcpy(GlobalLock(block), c.bytes.data(), c.bytes.size());
+    GlobalUnlock(block);
+    ASSERT_EQ(GlobalReAlloc(block, c.size, 0), block);
+    const int acks = g_acks;
+    PostMessageA(g_server, WM_DDE_EXECUTE, reinterpret_cast<WPARAM>(client), reinterpret_cast<LPARAM>(block));
+    ASSERT_TRUE(Serve([&] { return g_acks > acks; }));
+    EXPECT_EQ(server_.Executed(), c.executed);
+  }
+  DestroyWindow(client);
+}
+
+// An advise's options are the four bytes of its block (flags, format): a
+// shorter block is refused, never read past its end.
+TEST_F(KitConversation, AnAdviseWhoseOptionsAreShortIsRefused) {
+  ASSERT_TRUE(main_);
+  HWND client = OpenAndAdvise();
+  ASSERT_TRUE(g_server);
+  const struct {
+    const char* name;
+    std::size_t size;  // of the block holding flags 0 and CF_TEXT
+    bool accepted;
+  } cases[] = {{"four bytes", 4, true}, {"two bytes", 2, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const unsigned char options[4] = {0, 0, 1, 0};
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, sizeof options);
+    std::memcpy(GlobalLock(block), options, sizeof options);
+    GlobalUnlock(block);
+    ASSERT_EQ(GlobalReAlloc(block, c.size, 0), block);
+    const int acks = g_acks;
+    PostMessageA(g_server, WM_DDE_ADVISE, reinterpret_cast<WPARAM>(client),
+                 PackDDElParam(WM_DDE_ADVISE, reinterpret_cast<UINT_PTR>(block), GlobalAddAtomA(c.name)));
+    ASSERT_TRUE(Serve([&] { return g_acks > acks; }));
+    EXPECT_EQ((g_lastAck & DDE_FACK) != 0, c.accepted);
+    if (!c.accepted) GlobalFree(block);  // a refused advise's block stays its sender's
+  }
+  DestroyWindow(client);
+}
 
 TEST_F(KitConversation, AClientWindowGoneWithoutTerminateEndsItsConversation) {
   ASSERT_TRUE(main_);

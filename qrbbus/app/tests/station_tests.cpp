@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/profile/profile.h"
+#include "platform/testing/planted_names.h"
 #include "platform/testing/test_files.h"
 #include "qrbbus/app/tests/engine_harness.h"
 #include "qrbbus/app/tests/wire_helpers.h"
@@ -185,6 +186,47 @@ TEST_F(StationTest, AnEventFileThatCannotBeOpenedIsReported) {
   ASSERT_TRUE(RunUntil([&] { return station_->state == kStationConnected; }, 2000));
   EXPECT_TRUE(toolkit_.Logged("The system cannot find the path specified."));
   EXPECT_TRUE(toolkit_.Logged("Can't open file:\"C:\\no such folder\\EVENT.LOG\", error code:3"));
+}
+
+// The event file is a setting a person types: a link there is the
+// person's choice and leads to the file that gets the lines. But only a
+// regular file is written: a pipe put under the name is refused at once
+// and said so, never waited on, and the port goes on.
+TEST_F(StationTest, TheEventFileIsOnlyARegularFileNeverAPipeWaitedOn) {
+  log_.switches().showEvents = true;
+  const auto folder = machine_.driveC() / "qrb";
+  std::filesystem::create_directories(folder);
+  const auto other = folder / "other.txt";
+  int n = 0;
+  for (const auto& c : tqv::testing::LinkAndPipe()) {
+    SCOPED_TRACE(c.name);
+    const std::string com = "COM" + std::to_string(++n);
+    const std::string name = "EVENT" + std::to_string(n) + ".LOG";
+    tqv::testing::WriteFile(other, "kept\r\n");
+    ASSERT_TRUE(c.plant(folder / name, other));
+    InterfaceSettings s = Settings();
+    s.eventFile = "C:\\QRB\\" + name;
+    AddLine(com, std::string(kSlave5) + "event 5 12.400 3E7\n");
+    Topic* topic = TopicFor(OpenPort(com, s), 5);
+    bool logged = false;
+    EXPECT_TRUE(tqv::testing::WriteEndsByItself(folder / name, [&] {
+      logged = RunUntil([&] { return toolkit_.Logged("COM" + std::to_string(n) + ": Slave:5, received event:'12.400 3E7'"); },
+                        3000);
+      RunFor(100);
+    })) << "the event file waits on the pipe";
+    EXPECT_TRUE(logged);
+    EXPECT_EQ(topic->station->state, kStationConnected);
+    EXPECT_EQ(std::filesystem::symlink_status(folder / name).type(), c.stays);
+    if (c.stays == std::filesystem::file_type::symlink) {
+      const std::string file = tqv::testing::ReadFile(other);
+      EXPECT_EQ(file.rfind("kept\r\n", 0), 0u) << file;
+      EXPECT_NE(file.find(" 12.400 3E7\r\n"), std::string::npos) << file;
+    } else {
+      EXPECT_EQ(tqv::testing::ReadFile(other), "kept\r\n");
+      EXPECT_TRUE(toolkit_.Logged("Access is denied."));
+      EXPECT_TRUE(toolkit_.Logged("Can't open file:\"C:\\QRB\\" + name + "\", error code:5"));
+    }
+  }
 }
 
 }  // namespace

@@ -341,4 +341,13 @@ TEST_F(BinRec, CopyCompanionTextPathAndDelete) {
   EXPECT_EQ(ZXfileDelete("R0003.042", Dir(), ZX_FMT_BINREC), 1);
 }
 
+TEST_F(BinRec, TheCommentFileIsMadeOnlyUnderItsOwnName) {
+  WriteFile(Path("R0003.042"), zxtest::BuildRFile(Small()));
+  ASSERT_EQ(ZXsetOpen(1, "R0003.042", Dir(), ZX_FMT_BINREC, 0), 0);
+  zxtest::ExpectCompanionMadeOnlyUnderItsOwnName(Path("C0003.042"), [] {
+    std::string dir, name;
+    return ZXsetGetHeaderPath(1, 1, dir, name);
+  });
+}
+
 }  // namespace

@@ -567,6 +567,16 @@ TEST_F(Comtrade, HeaderFileIsNotedAndCreatedOnRequest) {
   EXPECT_EQ(ZXcomHeaderPath(9999, hdr), ZX_ERR_ARG);
 }
 
+TEST_F(Comtrade, TheHeaderFileIsMadeOnlyUnderItsOwnName) {
+  CopyFixture("sample1991.cfg");
+  CopyFixture("sample1991.dat");
+  ASSERT_EQ(ZXsetOpen(1, "sample1991.cfg", Dir(), ZX_FMT_COMTRADE, 0), 0);
+  zxtest::ExpectCompanionMadeOnlyUnderItsOwnName(Path("sample1991.HDR"), [] {
+    std::string dir, name;
+    return ZXsetGetHeaderPath(1, 1, dir, name);
+  });
+}
+
 TEST_F(Comtrade, DeletionRemovesAllFilesOrNone) {
   for (auto name : {"a.cfg", "a.dat"}) WriteFile(Path(name), "x");
   EXPECT_EQ(ZXfileDelete("a.cfg", Dir(), ZX_FMT_COMTRADE), 0);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/testing/fresh_machine.h"
+#include "zentrix/records/tests/records_test_util.h"
 #include "zentrix/records/tests/zx_test_start.h"
 #include "zentrix/records/zx_path.h"
 #include "zentrix/records/native_encoder.h"
@@ -549,6 +550,16 @@ TEST_F(NativeFilesTest, SaveRefusesExistingLoadedAndFailsWhole) {
   ASSERT_EQ(ZXnatTextPath(s->records[0], p), 0);
   EXPECT_TRUE(std::filesystem::exists(Dir() / "C.TXT"));
   EXPECT_EQ(std::filesystem::file_size(Dir() / "C.TXT"), 0u);
+}
+
+TEST_F(NativeFilesTest, TheCommentFileIsMadeOnlyUnderItsOwnName) {
+  WriteRecording(Dir(), "C", MakeRecording(1000, 0, 0, false, 1));
+  std::filesystem::remove(Dir() / "C.TXT");
+  ASSERT_EQ(ZXsetOpen(1, "C.ZTH", "C:\\REC\\", 1, 0), 0);
+  zxtest::ExpectCompanionMadeOnlyUnderItsOwnName(Dir() / "C.TXT", [] {
+    std::string dir, name;
+    return ZXsetGetHeaderPath(1, 1, dir, name);
+  });
 }
 
 TEST_F(NativeFilesTest, PatternsAndLoadedTargets) {

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/testing/fresh_machine.h"
+#include "platform/testing/planted_names.h"
 #include "platform/testing/test_files.h"
 #include "zentrix/records/zx_channel.h"
 #include "zentrix/records/zx_path.h"
@@ -38,6 +40,40 @@ inline ZXrecord* FirstRecord(int set) {
   ZXrecord* rec = nullptr;
   EXPECT_EQ(ZXrecLookup(ids[0], rec), 1);
   return rec;
+}
+
+// A recording's companion (its comment or header file) is made, when it
+// has none, as a file of the evaluator's own: make() asks for it and gives
+// the result. Planted under the companion's name: a pipe nobody reads is
+// refused at once (never waited on), a link that leads nowhere makes
+// nothing through it, and a link to a file that is there is taken as the
+// companion (a person's own link). The refusals come first: a companion
+// once taken is remembered.
+inline void ExpectCompanionMadeOnlyUnderItsOwnName(const std::filesystem::path& at, const std::function<int()>& make) {
+  const auto other = at.parent_path() / "elsewhere.txt";
+  const auto planted = tqv::testing::LinkAndPipe();
+  const auto& link = planted[0];
+  const auto& pipe = planted[1];
+  const struct {
+    const char* name;
+    const tqv::testing::PlantedName& plant;
+    bool otherThere;  // the link's file is there: the companion is taken
+  } cases[] = {{"a pipe nobody reads", pipe, false},
+               {"a link that leads nowhere", link, false},
+               {"a link to a file", link, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(at);
+    std::filesystem::remove(other);
+    if (c.otherThere) WriteFile(other, "kept");
+    ASSERT_TRUE(c.plant.plant(at, other));
+    int rc = -1;
+    EXPECT_TRUE(tqv::testing::WriteEndsByItself(at, [&] { rc = make(); })) << "the companion waits on the pipe";
+    EXPECT_EQ(rc == 0, c.otherThere) << rc;
+    EXPECT_EQ(std::filesystem::exists(other), c.otherThere) << "a file made through the link";
+    if (c.otherThere) EXPECT_EQ(ReadFile(other), "kept");
+    EXPECT_EQ(std::filesystem::symlink_status(at).type(), c.plant.stays);
+  }
 }
 
 inline std::filesystem::path DataDir() {
