@@ -211,7 +211,7 @@ TEST_F(RunTest, ALinkInTheNewValueFilesPlaceIsNotWrittenThrough) {
     EXPECT_EQ(automation::Transcript().size(), 1u);
     EXPECT_TRUE(automation::End().empty());
     EXPECT_EQ(std::filesystem::exists(other), c.target);
-    if (c.target) EXPECT_EQ(tqv::testing::ReadFile(other), "kept");
+    if (c.target) { EXPECT_EQ(tqv::testing::ReadFile(other), "kept"); }
     EXPECT_FALSE(std::filesystem::is_symlink(Folder() / "T1.dat"));
     EXPECT_EQ(tqv::testing::ReadFile(Folder() / "T1.dat"), kValues);
     EXPECT_TRUE(std::filesystem::is_symlink(Folder() / "T1.new"));

@@ -362,7 +362,7 @@ TEST_F(KitConversation, AnItemAdvisedAgainGetsItsValueWithItsOwnLinksFlags) {
     const DataCame& d = g_data.front();
     EXPECT_EQ(d.item, "P1");
     EXPECT_EQ(d.withData, c.withData);
-    if (c.withData) EXPECT_EQ(d.value, std::to_string(kPointValue));
+    if (c.withData) { EXPECT_EQ(d.value, std::to_string(kPointValue)); }
     EXPECT_EQ((d.flags & DDE_FACKREQ) != 0, c.ackAsked);
     const int freed = server_.freed;
     PostMessageA(g_server, WM_DDE_TERMINATE, reinterpret_cast<WPARAM>(client), 0);

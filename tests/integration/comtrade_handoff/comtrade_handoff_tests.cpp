@@ -487,7 +487,7 @@ TEST_F(ComtradeHandoff, TheWaitInLineAndBundlexsRunHaveBoundsOfTheirOwn) {
       InstallBundlex("fake_bundlex");
     }
     bundlex::JobFileTurn other;
-    if (c.held) ASSERT_TRUE(other.Write(start_.string(), "another conversion's job\r\n", 1000));
+    if (c.held) { ASSERT_TRUE(other.Write(start_.string(), "another conversion's job\r\n", 1000)); }
     int rc = -1;
     std::thread waiting([&] { rc = ZXsetOpen(1, "Fault.cfg", user_.string(), ZX_FMT_COMTRADE, 0); });
     if (c.held) {

@@ -306,7 +306,7 @@ TEST_F(Comtrade, SamplesBeyondWhatTheCfgGivesAreSaid) {
     ZXrecord* rec = FirstRecord(1);
     ASSERT_NE(rec, nullptr);
     EXPECT_EQ(rec->recordedCount, c.cfg == cfg ? 6 : 160000);
-    if (c.cfg == cfg) EXPECT_EQ(Raw(1, 1, false, 8), exact);
+    if (c.cfg == cfg) { EXPECT_EQ(Raw(1, 1, false, 8), exact); }
     ZXsetClose(1);
   }
 }

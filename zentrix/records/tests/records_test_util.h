@@ -71,7 +71,7 @@ inline void ExpectCompanionMadeOnlyUnderItsOwnName(const std::filesystem::path& 
     EXPECT_TRUE(tqv::testing::WriteEndsByItself(at, [&] { rc = make(); })) << "the companion waits on the pipe";
     EXPECT_EQ(rc == 0, c.otherThere) << rc;
     EXPECT_EQ(std::filesystem::exists(other), c.otherThere) << "a file made through the link";
-    if (c.otherThere) EXPECT_EQ(ReadFile(other), "kept");
+    if (c.otherThere) { EXPECT_EQ(ReadFile(other), "kept"); }
     EXPECT_EQ(std::filesystem::symlink_status(at).type(), c.plant.stays);
   }
 }
