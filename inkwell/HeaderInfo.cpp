@@ -26,6 +26,25 @@ std::string ReadEnvValue(const std::string& environmentPath, const char* key) {
   return buffer;
 }
 
+EnvironmentValues EnvironmentValues::Read(const std::string& environmentPath) {
+  EnvironmentValues read;
+  std::vector<char> keys(32768);
+  const DWORD length = GetPrivateProfileStringA(kEnvSection, nullptr, "", keys.data(), static_cast<DWORD>(keys.size()),
+                                                environmentPath.c_str());
+  for (size_t at = 0; at < length && keys[at] != 0;) {
+    const std::string key(keys.data() + at);
+    at += key.size() + 1;
+    read.values_.emplace_back(key, ReadEnvValue(environmentPath, key.c_str()));
+  }
+  return read;
+}
+
+std::string EnvironmentValues::Get(std::string_view key) const {
+  for (const auto& [name, value] : values_)
+    if (tqv::text::EqualsNoCase(name, key)) return value;
+  return std::string();
+}
+
 HRESULT WriteEnvironmentFile(IStorage* keptStorage, const std::string& path) {
   if (!keptStorage) return S_OK;
   std::u16string wide;

@@ -6,6 +6,8 @@
 // dialog find them.
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/com/com_ptr.h"
 #include "platform/storage/storage_interfaces.h"
@@ -25,6 +27,22 @@ std::string GetTabField(std::string_view text, int n);
 // profile reader does into 100 bytes (at most 99 characters); "" when the
 // file or key is missing.
 std::string ReadEnvValue(const std::string& environmentPath, const char* key);
+
+// The values of section "ENV_VAR" of the environment file as they stood
+// when read, each as ReadEnvValue gave it then. A print job takes its header
+// values from here, read right after it wrote the file: another print that
+// writes the file meanwhile (a call that comes in while this one waits on
+// the text server, another client) cannot put its header into this job.
+class EnvironmentValues {
+ public:
+  EnvironmentValues() = default;  // every value empty
+  static EnvironmentValues Read(const std::string& environmentPath);
+  // The value of the key (its case does not count); "" when it had none.
+  std::string Get(std::string_view key) const;
+
+ private:
+  std::vector<std::pair<std::string, std::string>> values_;  // in file order
+};
 
 // Writes the environment file from the storage's PrintInfo stream:
 // "[ENV_VAR]" and one "KEY = value" line per field, CR LF line ends, the

@@ -29,6 +29,9 @@ HRESULT CInkwellBase::Print() {
   bool found = false;
   const std::string station = ReadStationBayTerminal(&found);
   if (found) WritePrivateProfileStringA(kEnvSection, "STATION_BAY", station.c_str(), m_strEnvironmentPath.c_str());
+  // The header values as this print wrote them, read before anything can
+  // call out (and let another print write the file).
+  EnvironmentValues environment = EnvironmentValues::Read(m_strEnvironmentPath);
 
   DWORD fileFlag = kNoFileRequest;
   std::string fileName;
@@ -36,7 +39,7 @@ HRESULT CInkwellBase::Print() {
   if (HRESULT hr = ResetPrintToFile(); FAILED(hr)) return hr;
   bool firstUse = false;
   if (HRESULT hr = LoadPrintSettings(m_choices, firstUse); FAILED(hr)) return hr;
-  const PrintOptions options{m_choices, m_pTextServer.Get(), m_strEnvironmentPath};
+  const PrintOptions options{m_choices, m_pTextServer.Get(), std::move(environment)};
 
   if (fileFlag == kNoFileRequest) {
     CQmtPrintDialog dlg(false, kDefaultsFlags, GetActiveWindow());

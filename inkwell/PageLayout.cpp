@@ -24,9 +24,9 @@ long TextVarNumber(size_t index) {
   return index < std::size(kTextVarNumbers) ? kTextVarNumbers[index] : 0;
 }
 
-CPageLayoutObject::CPageLayoutObject(const std::string& layoutFile, const std::string& envIni,
+CPageLayoutObject::CPageLayoutObject(const std::string& layoutFile, const EnvironmentValues& environment,
                                      ILanguageServer* textServer, int printerDpi)
-    : m_textServer(textServer), m_envIni(envIni) {
+    : m_textServer(textServer), m_environment(environment) {
   ReadRegistry(printerDpi);
   ReadFile(layoutFile);
 }
@@ -104,7 +104,7 @@ class CPageLayoutObject::Reader {
       if (line == "[ENV_VAR]") {
         Section(line, [&](const std::string& l, size_t) {
           LayoutText t = Text(l);
-          t.text = ReadEnvValue(o_.m_envIni, t.text.c_str());
+          t.text = o_.m_environment.Get(t.text);
           o_.m_texts.push_back(std::move(t));
         });
       }

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "inkwell/HeaderInfo.h"
 #include "outside/langserver/language_server.h"
 #include "platform/com/com_ptr.h"
 
@@ -69,9 +70,10 @@ long TextVarNumber(size_t index);
 
 class CPageLayoutObject {
  public:
-  // layoutFile: the QmtBase PagelayoutPath; envIni: the environment file;
-  // printerDpi: the resolution of the job's printer context (0: none).
-  CPageLayoutObject(const std::string& layoutFile, const std::string& envIni, ILanguageServer* textServer,
+  // layoutFile: the QmtBase PagelayoutPath; environment: the job's values of
+  // the environment file; printerDpi: the resolution of the job's printer
+  // context (0: none).
+  CPageLayoutObject(const std::string& layoutFile, const EnvironmentValues& environment, ILanguageServer* textServer,
                     int printerDpi = 0);
   virtual ~CPageLayoutObject();
   CPageLayoutObject(const CPageLayoutObject&) = delete;
@@ -105,7 +107,7 @@ class CPageLayoutObject {
   LayoutArea m_area;
   tqv::com::ComPtr<ILanguageServer> m_textServer;
   int m_resolution = 600;
-  std::string m_envIni;
+  EnvironmentValues m_environment;
   int m_groupCount = 0;
   std::vector<LayoutShape> m_rects;
   bool m_fileRead = false;

@@ -12,7 +12,7 @@ namespace inkwell {
 
 HRESULT PrintOnPaper(IStorage* tree, HDC printer, const std::string& layoutFile, const PrintOptions& options,
                      const PageObserver& observer) {
-  CPageLayoutObject layout(layoutFile, options.environmentPath, options.texts, GetDeviceCaps(printer, LOGPIXELSX));
+  CPageLayoutObject layout(layoutFile, options.environment, options.texts, GetDeviceCaps(printer, LOGPIXELSX));
   if (!layout.FileRead())
     return ReportError(SystemError(ERROR_FILE_NOT_FOUND), "Failed to read the page layout file " + layoutFile + ".");
   if (!layout.HasSourceArea())

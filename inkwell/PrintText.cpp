@@ -135,7 +135,7 @@ std::string BuildFileHeader(const PrintOptions& o) {
                 {2373, "CUSTOMER_REF"}, {2369, "DOCUMENT"},  {2375, "DOCUMENT_NO"}, {2370, "PREPARED_BY"},
                 {2376, "REVISION"},  {2368, "STATION_BAY"}};
   std::string header;
-  for (const auto& l : kLines) header += Text(o, l.text) + ":\t" + ReadEnvValue(o.environmentPath, l.key) + "\n";
+  for (const auto& l : kLines) header += Text(o, l.text) + ":\t" + o.environment.Get(l.key) + "\n";
   return header;
 }
 

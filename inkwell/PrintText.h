@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "inkwell/HeaderInfo.h"
 #include "inkwell/PrinterSettings.h"
 #include "outside/langserver/language_server.h"
 
@@ -15,7 +16,7 @@ namespace inkwell {
 struct PrintOptions {
   PrintChoices choices;
   ILanguageServer* texts = nullptr;  // may be null: texts are then empty
-  std::string environmentPath;
+  EnvironmentValues environment;  // the header values of the job (the environment file when it began)
 };
 
 std::string BuildColumnHeader(const PrintOptions& options, bool perGroup);

@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
     inkwell::SaveDevMode(mode);
     inkwell::LoadDevMode(g_mode);
     g_mode.dmDriverExtra = 0;
-    g_options.environmentPath = "C:\\Print\\QmtEnv.ini";
+    g_options.environment = inkwell::EnvironmentValues::Read("C:\\Print\\QmtEnv.ini");
     g_tree = inkbench::MakeSyntheticTerminal(kParameters);
     std::printf("Synthetic terminal: %d parameters\n", kParameters);
     tqv::bench::RateReporter reporter;

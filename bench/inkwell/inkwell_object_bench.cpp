@@ -63,12 +63,12 @@ void BM_EngineDirect(benchmark::State& state) {
   bool first = false;
   inkwell::LoadPrintSettings(o.choices, first);
   o.texts = g_texts;
-  o.environmentPath = kEnv;
   DEVMODEA mode;
   inkwell::LoadDevMode(mode);
   mode.dmDriverExtra = 0;
   for (auto _ : state) {
     inkwell::WriteEnvironmentFile(g_tree.Get(), kEnv);
+    o.environment = inkwell::EnvironmentValues::Read(kEnv);  // as the object's Print does
     HDC dc = CreateDCA("WINSPOOL", "PDF", "FILE:", &mode);
     HRESULT hr = inkwell::PrintOnPaper(g_tree.Get(), dc, kLayout, o);
     DeleteDC(dc);

@@ -20,7 +20,7 @@ class LayoutTest : public InkwellTest {
   }
   std::unique_ptr<CPageLayoutObject> Load(const std::string& file, int printerDpi = 0) {
     Write(path_, file);
-    return std::make_unique<CPageLayoutObject>(path_, env_, texts_.Get(), printerDpi);
+    return std::make_unique<CPageLayoutObject>(path_, EnvironmentValues::Read(env_), texts_.Get(), printerDpi);
   }
   const std::string path_ = "C:\\Print\\Layout.ini";
   const std::string env_ = "C:\\Print\\Env.ini";
@@ -168,7 +168,7 @@ TEST_F(LayoutTest, HostileFilesAreReadWithinTheirBytes) {
   EXPECT_EQ(l->GetRects()[0].x2, 999999999);
   EXPECT_EQ(l->GetRects()[0].y2, 7);
   EXPECT_EQ(l->GetRects()[0].penWidth, 0);
-  EXPECT_FALSE(std::make_unique<CPageLayoutObject>("C:\\none.ini", env_, nullptr)->FileRead());
+  EXPECT_FALSE(std::make_unique<CPageLayoutObject>("C:\\none.ini", EnvironmentValues::Read(env_), nullptr)->FileRead());
 }
 
 TEST_F(LayoutTest, LinesAreCutAtNinetyNineCharacters) {

@@ -1,6 +1,9 @@
 // The print object InkwellBase in this process, with scripted dialogs: the
 // data exchange, PreparePrinter's dialogs, checks and stored choices, and
 // Print on the printer or into the print file.
+#include <functional>
+#include <utility>
+
 #include "inkwell/HeaderInfo.h"
 #include "object_fixture.h"
 #include "platform/com/dispatch.h"
@@ -362,6 +365,75 @@ TEST_F(PrintObjectTest, AFailedFileWalkIsReportedAndLeavesNoHalfFile) {
   ASSERT_EQ(SavePrintToFile(kFileFromPrintDialog, "C:\\Nowhere\\list.txt"), S_OK);
   EXPECT_TRUE(FAILED(Object()->Print()));
   EXPECT_EQ(TakeError(), "Failed to open file.");
+}
+
+// The text server with a hook before an answer: a call that comes in while
+// a print waits on the server (another client's print) runs there.
+class HookedTextServer : public tqv::langserver::LanguageServerObject {
+ public:
+  static inline std::function<bool()> runsNow;  // asked before each answer while a hook is set
+  static inline std::function<void()> hook;     // run once, when runsNow says so
+  HRESULT GetText(LONG number, BSTR* text) override {
+    if (hook && runsNow()) std::exchange(hook, nullptr)();
+    return LanguageServerObject::GetText(number, text);
+  }
+};
+
+class HookedTextServerTest : public ObjectTest {
+ protected:
+  bool WithTextServer() const override { return false; }
+  void SetUp() override {
+    ObjectTest::SetUp();
+    auto factory = ComPtr<IClassFactory>::Adopt(tqv::com::MakeClassFactory<HookedTextServer>());
+    ASSERT_EQ(CoRegisterClassObject(CLSID_LanguageServer, factory.Get(), CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE,
+                                    &cookie_),
+              S_OK);
+  }
+  void TearDown() override {
+    HookedTextServer::hook = nullptr;
+    HookedTextServer::runsNow = nullptr;
+    if (cookie_) CoRevokeClassObject(cookie_);
+    ObjectTest::TearDown();
+  }
+  DWORD cookie_ = 0;
+};
+
+// Two clients' prints: the second runs while the first waits on the text
+// server after it wrote its header into the environment file. Each print
+// file carries its own client's header, not the other's.
+TEST_F(HookedTextServerTest, APrintRunningMeanwhileLeavesTheFirstItsOwnHeader) {
+  ComPtr<IPrintObject> other;
+  ASSERT_EQ(CoCreateInstance(CLSID_InkwellBase, nullptr, CLSCTX_INPROC_SERVER, IID_IPrintObject, other.PutVoid()),
+            S_OK);
+  {
+    ComPtr<IDataObject> data;
+    ASSERT_EQ(other->QueryInterface(IID_IDataObject, data.PutVoid()), S_OK);
+    FORMATETC f = Format(TYMED_ISTORAGE);
+    STGMEDIUM m;
+    m.tymed = TYMED_ISTORAGE;
+    auto tree = SmallTree("Other Co\tD-2\tOther title\tStation O\tPB\tAB\tRD\tB\tCust\tCR\tDoc\ten\t");
+    m.pstg = tree.Get();
+    ASSERT_EQ(data->SetData(&f, &m, FALSE), S_OK);
+  }
+  ASSERT_EQ(Hand(SmallTree().Get()), S_OK);
+  ASSERT_EQ(SavePrintToFile(kFileFromPrintDialog, "C:\\Temp\\first.txt"), S_OK);
+  HookedTextServer::runsNow = [] { return ReadEnvValue(kEnvFile, "COMP_NAME") == "ACME"; };
+  HRESULT second = E_FAIL;
+  HookedTextServer::hook = [&] {
+    EXPECT_EQ(SavePrintToFile(kFileFromPrintDialog, "C:\\Temp\\second.txt"), S_OK);
+    second = other->Print();
+  };
+  ASSERT_EQ(Object()->Print(), S_OK) << TakeError();
+  ASSERT_EQ(HookedTextServer::hook, nullptr) << "the second print did not run during the first";
+  ASSERT_EQ(second, S_OK);
+  const std::string first = Read("C:\\Temp\\first.txt");
+  EXPECT_EQ(first.substr(0, first.find("\r\n\r\n")),
+            "Header:\tSettings\r\nCompany name:\tACME\r\nApproved by:\tAB\r\nCustomer:\tCust\r\n"
+            "Customer reference:\tCR\r\nDocument:\tDoc\r\nDocument number:\tD-1\r\nPrepared by:\tPB\r\n"
+            "Revision:\tA\r\nStation/Bay:\tStation S")
+      << first;
+  const std::string later = Read("C:\\Temp\\second.txt");
+  EXPECT_EQ(later.substr(0, 45), "Header:\tOther title\r\nCompany name:\tOther Co\r\n") << later;
 }
 
 class NoTextServerTest : public ObjectTest {

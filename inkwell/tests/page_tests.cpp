@@ -77,7 +77,7 @@ class PageTest : public InkwellTest {
   std::vector<Page> Print(const std::string& layoutText, const std::vector<Line>& lines, HRESULT* result = nullptr,
                           std::vector<std::string>* stored = nullptr) {
     Write("C:\\L.ini", layoutText);
-    CPageLayoutObject layout("C:\\L.ini", "C:\\Env.ini", nullptr);
+    CPageLayoutObject layout("C:\\L.ini", EnvironmentValues::Read("C:\\Env.ini"), nullptr);
     HDC dc = Printer();
     std::vector<Page> pages;
     {

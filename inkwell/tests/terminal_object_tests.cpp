@@ -134,7 +134,7 @@ TEST_F(ClientPrintTest, RunPrintWithoutDialogOnPaperAndIntoTheFile) {
   ASSERT_EQ(LoadPrintSettings(o.choices, first), S_OK);
   EXPECT_FALSE(first);
   o.texts = Texts();
-  o.environmentPath = QmtBase("EnvironmentPath");
+  o.environment = EnvironmentValues::Read(QmtBase("EnvironmentPath"));
   DEVMODEA mode;
   ASSERT_EQ(LoadDevMode(mode), S_OK);
   mode.dmDriverExtra = 0;

@@ -30,8 +30,8 @@ class TerminalPrintTest : public TerminalTest {
     EXPECT_EQ(SaveDevMode(tqv::print::DefaultDevMode("PDF")), S_OK);
     EXPECT_EQ(LoadDevMode(*mode), S_OK);
     mode->dmDriverExtra = 0;
-    o.environmentPath = QmtBase("EnvironmentPath");
-    EXPECT_EQ(WriteEnvironmentFile(tree, o.environmentPath), S_OK);
+    EXPECT_EQ(WriteEnvironmentFile(tree, QmtBase("EnvironmentPath")), S_OK);
+    o.environment = EnvironmentValues::Read(QmtBase("EnvironmentPath"));
     o.texts = Texts();
     return o;
   }
@@ -62,7 +62,7 @@ TEST_F(TerminalPrintTest, WholeTerminalOnThePdfPrinter) {
   ASSERT_EQ(module_.FetchPrintTree(tree), S_OK) << TakeError();
   DEVMODEA mode;
   PrintOptions o = Prepare(tree.Get(), &mode);
-  EXPECT_EQ(ReadEnvValue(o.environmentPath, "COMP_NAME"), "ACME Power");
+  EXPECT_EQ(o.environment.Get("COMP_NAME"), "ACME Power");
   HDC dc = CreateDCA("WINSPOOL", "PDF", nullptr, &mode);
   ASSERT_NE(dc, nullptr);
   std::vector<int> totals;

@@ -134,7 +134,7 @@ TEST_F(TextTest, FileHeaderHasTenLinesFromTheEnvironmentFile) {
   Write("C:\\Env.ini", "[ENV_VAR]\r\nHEADER = Settings\r\nCOMP_NAME = ACME\r\nSTATION_BAY = " +
                            std::string(150, 's') + "\r\n");
   PrintOptions o = With({1}, true, true);
-  o.environmentPath = "C:\\Env.ini";
+  o.environment = EnvironmentValues::Read("C:\\Env.ini");
   EXPECT_EQ(BuildFileHeader(o), "Header:\tSettings\nCompany:\tACME\n:\t\n:\t\n:\t\n:\t\n:\t\n:\t\n:\t\nStation/Bay:\t" +
                                     std::string(99, 's') + "\n");
 }

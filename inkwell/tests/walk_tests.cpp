@@ -25,7 +25,7 @@ class WalkTest : public InkwellTest {
     o_.choices.setGroups[2] = 1;  // groups 1 and 3, both kinds
     StoreJobSettings(600, {1, 0, 1});
     Write("C:\\L.ini", "[SOURCE]\n0 0 6000 3000\n[SOURCE_VAR]\n3\n0 100 Arial\n50 80 Arial\n0 60 Courier\n");
-    layout_ = std::make_unique<CPageLayoutObject>("C:\\L.ini", "C:\\Env.ini", nullptr);
+    layout_ = std::make_unique<CPageLayoutObject>("C:\\L.ini", EnvironmentValues::Read("C:\\Env.ini"), nullptr);
     dc_ = tqv::gdi::CreateRecordingDC(tqv::gdi::DeviceInfo{});
   }
   void TearDown() override {

@@ -60,6 +60,7 @@ void LinkhubObject::FinalRelease() {
   // A caller may let go right after DisConnect: the line is still closed.
   if ((pending_ == Op::DisConnect || disconnectNext_) && terminal_) terminal_->Disconnect();
   pending_ = Op::None;
+  disconnectDeferred_ = false;
   if (window_) {
     SetWindowLongPtrA(window_, GWLP_USERDATA, 0);
     KillTimer(window_, kTimeoutTimer);
@@ -166,12 +167,17 @@ void LinkhubObject::OnTimeout() {
 }
 
 void LinkhubObject::Finish(const Outcome& outcome) {
+  const bool deferred = disconnectDeferred_;
+  disconnectDeferred_ = false;
   pending_ = Op::None;
-  outcome_ = outcome;
+  // A DisConnect carried out after the operation it was asked during keeps
+  // that operation's outcome for its caller, who may ask for it only after
+  // both have ended; only a failure of the DisConnect itself replaces it.
+  if (!deferred || FAILED(outcome.hr)) outcome_ = outcome;
   FireCommReady();
   if (disconnectNext_ && pending_ == Op::None) {
     disconnectNext_ = false;
-    Start(Op::DisConnect);
+    disconnectDeferred_ = SUCCEEDED(Start(Op::DisConnect));
   }
 }
 

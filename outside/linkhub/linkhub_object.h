@@ -6,7 +6,8 @@
 // get_Hresult gives the outcome of the operation that ended last (with its
 // description as error information when it failed). A DisConnect asked for
 // while another operation runs is carried out after it (its own CommReady
-// follows); any other second operation is refused. Requests and answers
+// follows) and leaves get_Hresult that operation's outcome; any other second
+// operation is refused. Requests and answers
 // pass through IDataObject (format 1, index -1, a storage medium).
 #include <memory>
 #include <string>
@@ -89,7 +90,8 @@ class LinkhubObject : public com::Object<ILinkhub, IDataObject, IConnectionPoint
   com::ConnectionPoints points_;
   HWND window_ = nullptr;
   Op pending_ = Op::None;
-  bool disconnectNext_ = false;
+  bool disconnectNext_ = false;      // a DisConnect asked for while another operation runs
+  bool disconnectDeferred_ = false;  // the pending DisConnect is that one: it keeps the outcome
   Outcome outcome_;
   std::unique_ptr<SimulatedTerminal> terminal_;
   std::string connectTo_;

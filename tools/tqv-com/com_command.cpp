@@ -65,22 +65,37 @@ bool StringStreamText(IStream* stream, std::string* text) {
   return true;
 }
 
-void DumpStorage(IStorage* storage, const std::string& indent, std::ostream& out) {
-  tqv::com::ComPtr<IEnumSTATSTG> elements;
-  if (FAILED(storage->EnumElements(0, nullptr, 0, elements.Put()))) {
+// Prints the tree under a storage; `path` names it in a failure ("list
+// <path> failed: ...", "/" for the root). A storage that cannot be opened or listed is shown
+// as "(cannot list)" and reported: false.
+bool DumpStorage(IStorage* storage, const std::string& path, const std::string& indent, std::ostream& out,
+                 std::ostream& err) {
+  auto cannotList = [&](HRESULT hr) {
     out << indent << "(cannot list)\n";
-    return;
-  }
+    ReportFailure(err, "list " + (path.empty() ? std::string("/") : path), hr, u"", u"");
+    return false;
+  };
+  tqv::com::ComPtr<IEnumSTATSTG> elements;
+  HRESULT hr = storage->EnumElements(0, nullptr, 0, elements.Put());
+  if (FAILED(hr)) return cannotList(hr);
+  bool whole = true;
   STATSTG stat;
-  while (elements->Next(1, &stat, nullptr) == S_OK) {
+  while ((hr = elements->Next(1, &stat, nullptr)) == S_OK) {
     std::u16string name = stat.pwcsName ? stat.pwcsName : u"";
     CoTaskMemFree(stat.pwcsName);
     std::string shown = text::WideToUtf8(name);
     if (stat.type == STGTY_STORAGE) {
       out << indent << shown << "/\n";
+      const std::string subPath = path.empty() ? shown : path + "/" + shown;
       tqv::com::ComPtr<IStorage> sub;
-      if (SUCCEEDED(storage->OpenStorage(name.c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, sub.Put())))
-        DumpStorage(sub.Get(), indent + "  ", out);
+      HRESULT opened = storage->OpenStorage(name.c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, sub.Put());
+      if (FAILED(opened)) {
+        out << indent << "  (cannot list)\n";
+        ReportFailure(err, "list " + subPath, opened, u"", u"");
+        whole = false;
+      } else if (!DumpStorage(sub.Get(), subPath, indent + "  ", out, err)) {
+        whole = false;
+      }
     } else {
       out << indent << shown << " (" << stat.cbSize << " bytes)";
       tqv::com::ComPtr<IStream> stream;
@@ -94,6 +109,8 @@ void DumpStorage(IStorage* storage, const std::string& indent, std::ostream& out
       out << "\n";
     }
   }
+  if (FAILED(hr)) return cannotList(hr);
+  return whole;
 }
 
 // The data command: GetData with the format on any medium the tree can show.
@@ -119,9 +136,10 @@ int DumpData(IDispatch* object, const std::string& format, std::ostream& out, st
     ReportFailure(err, "data " + format, hr, d.source, d.description);
     return 1;
   }
+  bool listed = true;
   if (medium.tymed == TYMED_ISTORAGE && medium.pstg) {
     out << "data " << format << " = storage\n";
-    DumpStorage(medium.pstg, "  ", out);
+    listed = DumpStorage(medium.pstg, "", "  ", out, err);
   } else if (medium.tymed == TYMED_ISTREAM && medium.pstm) {
     STATSTG stat;
     medium.pstm->Stat(&stat, STATFLAG_NONAME);
@@ -132,7 +150,7 @@ int DumpData(IDispatch* object, const std::string& format, std::ostream& out, st
     out << "data " << format << " = medium " << medium.tymed << "\n";
   }
   ReleaseStgMedium(&medium);
-  return 0;
+  return listed ? 0 : 1;
 }
 
 tqv::com::Variant Literal(const std::string& s);
@@ -288,8 +306,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       return 1;
     }
     out << args[1] << "\n";
-    DumpStorage(root.Get(), "  ", out);
-    return 0;
+    return DumpStorage(root.Get(), "", "  ", out, err) ? 0 : 1;
   }
   if (args[0] != "create" || args.size() < 2) {
     err << kUsage;

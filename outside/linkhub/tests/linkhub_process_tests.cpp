@@ -207,6 +207,42 @@ TEST_F(LinkhubProcessTest, WrongCheckSilentAndRefusingTerminals) {
   EXPECT_EQ(sink_->count, before);
 }
 
+// A caller giving up while its read runs: the DisConnect is carried out after
+// the read, with its own CommReady, and the read's outcome is still the one
+// get_Hresult gives, not the DisConnect's.
+TEST_F(LinkhubProcessTest, ADisConnectDuringAReadLeavesTheReadItsOwnOutcome) {
+  ASSERT_NO_FATAL_FAILURE(Create());
+  ASSERT_EQ(hub_->AddInstance(Bstr(u"T1").Get(), Bstr(u"1").Get(), Bstr(u"VKx700").Get()), S_OK);
+  ASSERT_EQ(ConnectTo(kInstanceKey), S_OK);
+  // The terminal falls silent: the read stays open until its timeout, long
+  // enough for the DisConnect below to come while it runs.
+  SetControl("Silent=1\nTimeoutMs=1500\n");
+  auto request = MakeRequest({{u"2101", u"S2101\n1\n\n"}});
+  FORMATETC format{1, nullptr, 0, -1, TYMED_ISTORAGE};
+  STGMEDIUM medium;
+  medium.tymed = TYMED_ISTORAGE;
+  medium.pstg = request.Get();
+  ASSERT_EQ(data_->SetData(&format, &medium, FALSE), S_OK);
+  int before = sink_->count;
+  ASSERT_EQ(hub_->Read(), S_OK);
+  ASSERT_EQ(hub_->DisConnect(Bstr(kInstanceKey).Get()), S_OK);
+  int seen = WaitForEvent(*sink_.Get(), before);
+  if (seen == 1) seen += WaitForEvent(*sink_.Get(), before + 1);
+  ASSERT_EQ(seen, 2) << "one CommReady for the read, one for the DisConnect";
+  HRESULT outcome = S_OK;
+  ASSERT_EQ(hub_->get_Hresult(&outcome), S_OK);
+  EXPECT_EQ(outcome, tqv::linkhub::TimeoutResult()) << "the read's failure must not read as success";
+  tqv::com::ErrorDetails e;
+  ASSERT_TRUE(tqv::com::TakeErrorDetails(&e));
+  EXPECT_EQ(e.description, u"Timeout.");
+  EXPECT_EQ(Transcript(), "Connect\nRead group 0: no answer\nFailed: Timeout.\nDisConnect\n");
+
+  // The next operation's outcome is its own again.
+  SetControl("");
+  ASSERT_EQ(ConnectTo(kInstanceKey), S_OK);
+  Disconnect();
+}
+
 TEST_F(LinkhubProcessTest, DataObjectChecksTheFormat) {
   ASSERT_NO_FATAL_FAILURE(Create());
   auto request = MakeRequest({{u"2101", u"S2101\n1\n\n"}});

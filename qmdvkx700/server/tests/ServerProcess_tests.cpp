@@ -203,6 +203,77 @@ TEST_F(ServerProcessTest, MismatchDialogInTheServerEndsUnattended) {
   EXPECT_NE(log.find("dialog \"Version mismatch\" idle: cancelled"), std::string::npos) << log;
 }
 
+// While the server holds one client's call in a modal dialog (the version
+// mismatch dialog of an unpacking, left to the unattended policy), another
+// client's calls are answered, each with its own values; the held call
+// returns its own answer when the dialog has ended.
+TEST_F(ServerProcessTest, AnotherClientIsAnsweredWhileACallWaitsInADialog) {
+  setenv("TQV_DIALOG_IDLE_MS", "8000", 1);  // the server started below inherits it
+  CLSID clsid{};
+  ASSERT_EQ(CLSIDFromProgID(u"QmdVkx700.QmdVkx700Obj", &clsid), S_OK);
+  tqv::com::ComPtr<IQmdConfig> config;
+  HRESULT created = CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IQmdConfig, config.PutVoid());
+  unsetenv("TQV_DIALOG_IDLE_MS");
+  ASSERT_EQ(created, S_OK) << TakeError();
+  for (const char16_t* id : {u"Old", u"New", u"A1"})
+    ASSERT_EQ(config->CreateInstance(Bstr(id), Bstr(u"Bay"), Bstr(u"VKx700"), Bstr(u"en")), S_OK) << TakeError();
+  {
+    CReg key;
+    ASSERT_EQ(key.Open(Key("New")), 0);
+    ASSERT_EQ(key.SetString("9.9", "TerminalVersionDB"), 0);
+  }
+  ASSERT_EQ(config->WriteInstance(Bstr(u"Old")), S_OK) << TakeError();
+  const std::filesystem::path folder = C() / "Temp" / "QMT" / "qmtcopy";
+  std::filesystem::rename(folder / "Old.zpt", folder / "New.zpt");
+
+  std::atomic<bool> returned{false};
+  std::atomic<bool> answeredWhileHeld{false};
+  std::string wrong;
+  std::thread other([&] {
+    CoInitialize(nullptr);
+    {
+      tqv::com::ComPtr<IQmdRun> run;
+      if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IQmdRun, run.PutVoid())) ||
+          FAILED(run->Open(Bstr(u"A1"), Bstr(u"")))) {
+        wrong = "no object";
+      } else {
+        for (int i = 0; i < 5 && wrong.empty(); ++i) {
+          const std::u16string value = u"Bay A " + std::u16string(1, static_cast<char16_t>(u'a' + i));
+          tqv::com::ComPtr<IStorage> leaf;
+          if (qmd::StoreValue(run.Get(), u"110", u"1103-0", value) != S_OK ||
+              qmd::FetchStorage(run.Get(), 6, Bstr(u"110").Get(), 1, leaf) != S_OK) {
+            wrong = "call " + std::to_string(i) + " failed";
+            break;
+          }
+          TreeDump tree;
+          DumpTree(leaf.Get(), "", tree);
+          const std::string text = StreamText(tree["1103"]);
+          if (text.find(tqv::text::WideToUtf8(value)) == std::string::npos) wrong = std::to_string(i) + ": " + text;
+        }
+        answeredWhileHeld = !returned;
+        run->Close();
+      }
+    }
+    CoUninitialize();
+  });
+  std::thread watchdog([&] {
+    for (int i = 0; i < 1200 && !returned; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (returned) return;
+    for (DWORD pid : Servers())
+      if (auto server = tqv::process::Process::Open(pid)) server->Terminate(1);
+  });
+  const HRESULT hr = config->ReadInstance(Bstr(u"New"));
+  returned = true;
+  other.join();
+  watchdog.join();
+  EXPECT_EQ(hr, S_OK) << TakeError();
+  EXPECT_EQ(wrong, "");
+  EXPECT_TRUE(answeredWhileHeld) << "the other client waited for the dialog to end";
+  std::string log;
+  ASSERT_TRUE(tqv::fs::ReadFileBytes("C:\\Temp\\ui-answers.log", log));
+  EXPECT_NE(log.find("dialog \"Version mismatch\" idle: cancelled"), std::string::npos) << log;
+}
+
 TEST_F(ServerProcessTest, RegServerSwitchRegistersAndExits) {
   tqv::com::UnregisterServerClass(qmd::ModuleClassRegistration(std::string()));
   CLSID clsid{};

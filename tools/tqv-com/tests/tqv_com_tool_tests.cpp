@@ -5,8 +5,11 @@
 #include "platform/com/activation.h"
 #include "platform/com/apartment.h"
 #include "platform/com/class_factory.h"
+#include "platform/com/data_object.h"
 #include "platform/com/dispatch_impl.h"
+#include "platform/base/error_text.h"
 #include "platform/com/registration.h"
+#include "platform/fs/files.h"
 #include "qmdvkx700/server/qmdvkx700.h"
 #include "platform/storage/storage_interfaces.h"
 #include "platform/testing/fresh_machine.h"
@@ -104,6 +107,34 @@ TEST_F(ComToolTest, DumpsDataAndStorageTrees) {
   EXPECT_EQ(RunTool({"storage", file + ".missing"}).code, 1);
 }
 
+// A storage of the file that cannot be opened (its name, written by another
+// program, holds a character names may not have) leaves the tree unlisted:
+// the dump says so and the run fails instead of ending as if it were whole.
+TEST_F(ComToolTest, AStorageThatCannotBeListedFailsTheDump) {
+  const std::string file = (machine_.driveC() / "bad-name.stg").string();
+  {
+    std::u16string wide(file.begin(), file.end());
+    tqv::com::ComPtr<IStorage> root, sub;
+    tqv::com::ComPtr<IStream> stream;
+    const DWORD mode = STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
+    ASSERT_EQ(StgCreateDocfile(wide.c_str(), mode, 0, root.Put()), S_OK);
+    ASSERT_EQ(root->CreateStorage(u"Sub", mode, 0, 0, sub.Put()), S_OK);
+    ASSERT_EQ(sub->CreateStream(u"Raw", mode, 0, 0, stream.Put()), S_OK);
+  }
+  std::string bytes;
+  ASSERT_TRUE(tqv::fs::ReadFileBytes(file, bytes));
+  const std::string name("S\0u\0b\0\0\0", 8);
+  const std::size_t at = bytes.find(name);
+  ASSERT_NE(at, std::string::npos);
+  bytes[at + 4] = '!';  // "Su!"
+  ASSERT_TRUE(tqv::fs::WriteFileAtomic(file, bytes));
+
+  auto dump = RunTool({"storage", file});
+  EXPECT_EQ(dump.code, 1) << dump.out;
+  EXPECT_EQ(dump.out, file + "\n  Su!/\n    (cannot list)\n");
+  EXPECT_EQ(dump.err, "list Su! failed: 0x80030002 (" + tqv::base::SystemMessageText(0x80030002) + ")\n") << dump.err;
+}
+
 TEST_F(ComToolTest, UnknownClassAndUsage) {
   auto r = RunTool({"create", "No.Such.Class"});
   EXPECT_EQ(r.code, 1);
@@ -179,6 +210,63 @@ TEST_F(DualInterfaceTest, UseRefusesUnknownNamesAndInterfacesTheObjectLacks) {
   auto lacking = RunTool({"create", clsid, "--inproc", "use", "IQmtRun", "get", "CommSetup"});
   EXPECT_EQ(lacking.code, 1);
   EXPECT_NE(lacking.err.find("use IQmtRun failed: 0x80004002"), std::string::npos) << lacking.err;
+}
+
+}  // namespace
+
+namespace {
+
+// An object whose data is a storage that was taken away from its file (its
+// element destroyed): it can no longer be listed.
+class StaleData : public tqv::com::Object<tqv::com::DispatchImpl<IQmdDebug>, IDataObject> {
+ public:
+  HRESULT put_DebugMode(LONG) override { return S_OK; }
+  HRESULT GetData(FORMATETC*, STGMEDIUM* medium) override {
+    tqv::com::ComPtr<ILockBytes> bytes;
+    tqv::com::ComPtr<IStorage> root, gone;
+    const DWORD mode = STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
+    HRESULT hr = CreateILockBytesOnHGlobal(nullptr, TRUE, bytes.Put());
+    if (SUCCEEDED(hr)) hr = StgCreateDocfileOnILockBytes(bytes.Get(), mode, 0, root.Put());
+    if (SUCCEEDED(hr)) hr = root->CreateStorage(u"Gone", mode, 0, 0, gone.Put());
+    if (SUCCEEDED(hr)) hr = root->DestroyElement(u"Gone");
+    if (FAILED(hr)) return hr;
+    medium->tymed = TYMED_ISTORAGE;
+    medium->pstg = gone.Detach();
+    medium->pUnkForRelease = nullptr;
+    return S_OK;
+  }
+  HRESULT GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
+  HRESULT QueryGetData(FORMATETC*) override { return S_OK; }
+  HRESULT GetCanonicalFormatEtc(FORMATETC*, FORMATETC*) override { return E_NOTIMPL; }
+  HRESULT SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
+  HRESULT EnumFormatEtc(DWORD, IEnumFORMATETC**) override { return E_NOTIMPL; }
+  HRESULT DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override { return OLE_E_ADVISENOTSUPPORTED; }
+  HRESULT DUnadvise(DWORD) override { return OLE_E_ADVISENOTSUPPORTED; }
+  HRESULT EnumDAdvise(IEnumSTATDATA**) override { return OLE_E_ADVISENOTSUPPORTED; }
+};
+
+// {5E0A3C21-7B44-4F19-A2D6-0C8E91B3F4A7}
+constexpr CLSID kStaleData = {0x5E0A3C21, 0x7B44, 0x4F19, {0xA2, 0xD6, 0x0C, 0x8E, 0x91, 0xB3, 0xF4, 0xA7}};
+
+class StaleDataTest : public tqv::testing::MachineTest {
+ protected:
+  void SetUp() override {
+    CoInitialize(nullptr);
+    auto factory = tqv::com::ComPtr<IClassFactory>::Adopt(tqv::com::MakeClassFactory<StaleData>());
+    cookie_ = tqv::com::RegisterInProcessFactory(kStaleData, factory.Get());
+  }
+  void TearDown() override {
+    CoRevokeClassObject(cookie_);
+    CoUninitialize();
+  }
+  DWORD cookie_ = 0;
+};
+
+TEST_F(StaleDataTest, DataWhoseStorageCannotBeListedFailsTheRun) {
+  auto r = RunTool({"create", tqv::com::GuidToString(kStaleData), "--inproc", "data", "1"});
+  EXPECT_EQ(r.code, 1) << r.out;
+  EXPECT_EQ(r.out.substr(r.out.find('\n') + 1), "data 1 = storage\n  (cannot list)\n");
+  EXPECT_EQ(r.err.rfind("list / failed: 0x80030102", 0), 0u) << r.err;
 }
 
 }  // namespace
