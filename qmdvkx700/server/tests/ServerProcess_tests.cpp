@@ -3,7 +3,9 @@
 // from this process.
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 
 #include "platform/fs/files.h"
@@ -37,6 +39,35 @@ class ServerProcessTest : public cfgtest::ConfigTest {
   }
   // This machine's servers only: other tests' servers may run beside it.
   std::vector<DWORD> Servers() const { return tqv::testing::MachineProcesses(machine_.root(), qmd::kServerProgramName); }
+
+  // A server whose dialog never ends would keep a call for ever: unless
+  // told the call returned within the bound, this machine's servers are
+  // ended, which fails the call.
+  class Watchdog {
+   public:
+    Watchdog(const ServerProcessTest& test, std::chrono::milliseconds bound)
+        : thread_([this, &test, bound] {
+            std::unique_lock<std::mutex> lock(mutex_);
+            if (changed_.wait_for(lock, bound, [this] { return returned_; })) return;
+            for (DWORD pid : test.Servers())
+              if (auto server = tqv::process::Process::Open(pid)) server->Terminate(1);
+          }) {}
+    ~Watchdog() { Returned(); }
+    void Returned() {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        returned_ = true;
+      }
+      changed_.notify_all();
+      if (thread_.joinable()) thread_.join();
+    }
+
+   private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool returned_ = false;
+    std::thread thread_;
+  };
 };
 
 TEST_F(ServerProcessTest, TreesFromTheStartedServer) {
@@ -185,18 +216,9 @@ TEST_F(ServerProcessTest, MismatchDialogInTheServerEndsUnattended) {
   const std::filesystem::path folder = C() / "Temp" / "QMT" / "qmtcopy";
   std::filesystem::rename(folder / "Old.zpt", folder / "New.zpt");
 
-  // A server whose dialog never ends would keep the call for ever: it is
-  // ended after a generous bound, which fails the call.
-  std::atomic<bool> returned{false};
-  std::thread watchdog([&] {
-    for (int i = 0; i < 600 && !returned; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    if (returned) return;
-    for (DWORD pid : Servers())
-      if (auto server = tqv::process::Process::Open(pid)) server->Terminate(1);
-  });
+  Watchdog watchdog(*this, std::chrono::seconds(30));
   const HRESULT hr = config->ReadInstance(Bstr(u"New"));
-  returned = true;
-  watchdog.join();
+  watchdog.Returned();
   EXPECT_EQ(hr, S_OK) << TakeError();
   std::string log;
   ASSERT_TRUE(tqv::fs::ReadFileBytes("C:\\Temp\\ui-answers.log", log));
@@ -256,16 +278,11 @@ TEST_F(ServerProcessTest, AnotherClientIsAnsweredWhileACallWaitsInADialog) {
     }
     CoUninitialize();
   });
-  std::thread watchdog([&] {
-    for (int i = 0; i < 1200 && !returned; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    if (returned) return;
-    for (DWORD pid : Servers())
-      if (auto server = tqv::process::Process::Open(pid)) server->Terminate(1);
-  });
+  Watchdog watchdog(*this, std::chrono::seconds(60));
   const HRESULT hr = config->ReadInstance(Bstr(u"New"));
   returned = true;
+  watchdog.Returned();
   other.join();
-  watchdog.join();
   EXPECT_EQ(hr, S_OK) << TakeError();
   EXPECT_EQ(wrong, "");
   EXPECT_TRUE(answeredWhileHeld) << "the other client waited for the dialog to end";

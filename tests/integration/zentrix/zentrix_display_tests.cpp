@@ -93,6 +93,15 @@ class ZentrixDisplay : public tqv::testing::DisplayProgramTest {
     while (!client_.Describe(kWindow1).ok() && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
+  // Starts on the sample recording, opens its Export Values box and from
+  // there the export options window (captioned options) by its keys.
+  void OpenExportOptions(const std::string& options) {
+    ASSERT_NO_FATAL_FAILURE(StartOnSample());
+    ASSERT_TRUE(client_.Menu(kWindow1, "File|Export values...").ok());
+    ASSERT_TRUE(WaitUntil([&] { return Visible("Export Values"); }));
+    ASSERT_EQ(KeysToWindow("Export Values", {"alt+o"}), 0);
+    ASSERT_TRUE(WaitUntil([&] { return Visible(options); }));
+  }
   // The sample recording under another name in the start folder.
   void CopySample(const std::string& base) {
     for (const char* ext : {".CFG", ".DAT"})
@@ -220,12 +229,8 @@ TEST_F(ZentrixDisplay, ExportWithAFolderInTheNameWritesThereOrSaysWhyInABox) {
 // the options window and then cancelled with Esc is not used by the next
 // export (the values stay separated by the tab the options had).
 TEST_F(ZentrixDisplay, ASeparatorChosenInTheExportOptionsAndCancelledIsNotUsed) {
-  StartOnSample();
   const std::string options = "ASCII Export Options";
-  ASSERT_TRUE(client_.Menu(kWindow1, "File|Export values...").ok());
-  ASSERT_TRUE(WaitUntil([&] { return Visible("Export Values"); }));
-  ASSERT_EQ(KeysToWindow("Export Values", {"alt+o"}), 0);
-  ASSERT_TRUE(WaitUntil([&] { return Visible(options); }));
+  ASSERT_NO_FATAL_FAILURE(OpenExportOptions(options));
   // The person picks "Blank" between values: a click into that list, then
   // the keys to its third item.
   std::vector<ControlRow> lists = ControlsOf(WindowRef::Caption(options), "ListBox");
@@ -267,12 +272,8 @@ TEST_F(ZentrixDisplay, ASeparatorChosenInTheExportOptionsAndCancelledIsNotUsed) 
 // keep ("="): OK says why in a box, and the options window stays with
 // what was typed (before, it was stored and read back as nothing).
 TEST_F(ZentrixDisplay, ASeparatorTheSettingsCannotKeepIsSaidOnOk) {
-  StartOnSample();
   const std::string options = "ASCII Export Options";
-  ASSERT_TRUE(client_.Menu(kWindow1, "File|Export values...").ok());
-  ASSERT_TRUE(WaitUntil([&] { return Visible("Export Values"); }));
-  ASSERT_EQ(KeysToWindow("Export Values", {"alt+o"}), 0);
-  ASSERT_TRUE(WaitUntil([&] { return Visible(options); }));
+  ASSERT_NO_FATAL_FAILURE(OpenExportOptions(options));
   std::vector<ControlRow> fields = ControlsOf(WindowRef::Caption(options), "Edit");
   ASSERT_EQ(fields.size(), 2u);
   const ControlRow values = fields[0].rect.left > fields[1].rect.left ? fields[0] : fields[1];
