@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "client_desktop_fixture.h"
+#include "platform/session/window.h"
 #include "platform/testing/caption_look.h"
 #include "platform/testing/child_process.h"
 #include "platform/testing/x_server.h"
@@ -130,6 +131,15 @@ class ClientKeysDisplayTest : public ClientDesktopTest {
   static constexpr const char* kOther = "Station Setup B";
   std::optional<tqv::process::Process> other_;
 
+  // Waits until the window (its handle, its title on the server) is in
+  // front: the session's foreground and the server's keyboard both.
+  void WaitForTheFront(HWND hwnd, const std::string& title, const char* what) {
+    EXPECT_TRUE(WaitUntil([&] { return GetForegroundWindow() == hwnd; }))
+        << what << " never became the foreground: it is " << HwndNumber(GetForegroundWindow()) << "\n"
+        << Scene();
+    EXPECT_TRUE(WaitUntil([&] { return tqv::testing::FocusedTopLevel(XDisplay()) == title; }))
+        << what << " never got the keys: they are with \"" << tqv::testing::FocusedTopLevel(XDisplay()) << "\"";
+  }
   // The zone plotter's window on the server, once it is shown there.
   unsigned long Plotter() {
     if (!WaitUntil([&] { return ui_.Find(kPlotter, 0).ok(); }, 20000)) return 0;
@@ -186,14 +196,19 @@ TEST_P(ClientKeysDisplayTest, ASecondEditHexmireBringsTheRunningPlotterToTheFron
   EditHexmire();
   const unsigned long plotter = Plotter();
   ASSERT_NE(plotter, 0u) << Scene() << Boxes();
+  const std::string title = ui_.Describe(kPlotter).value.text;
+  // The plotter is shown before its start takes the front: the person
+  // waits to see it in front with the keys before turning back to the
+  // window (a click before that is overtaken by the start).
+  ASSERT_NO_FATAL_FAILURE(WaitForTheFront(ui_.Find(kPlotter, 0).value, title, "the started plotter"));
   // Back to the window (a click on it), which comes to the front with the keys.
   ClickTheWindow();
-  ASSERT_TRUE(WaitUntil([&] { return tqv::testing::FocusedTopLevel(XDisplay()) == kTitle; })) << Scene();
-  ASSERT_TRUE(WaitUntil([&] { return tqv::testing::StackedAbove(XDisplay(), window, plotter); }));
+  ASSERT_NO_FATAL_FAILURE(WaitForTheFront(window_, kTitle, "the window clicked"));
+  ASSERT_TRUE(WaitUntil([&] { return tqv::testing::StackedAbove(XDisplay(), window, plotter); }))
+      << "the window clicked stayed behind the plotter";
   EditHexmire();
   EXPECT_TRUE(WaitUntil([&] { return tqv::testing::StackedAbove(XDisplay(), plotter, window); }, 20000))
       << "the plotter stayed behind the window";
-  const std::string title = ui_.Describe(kPlotter).value.text;
   EXPECT_TRUE(WaitUntil([&] { return tqv::testing::FocusedTopLevel(XDisplay()) == title; }, 10000))
       << "the keys are with " << tqv::testing::FocusedTopLevel(XDisplay());
   EXPECT_TRUE(WaitUntil([&] { return Looks(plotter) == "active" && Looks(window) == "inactive"; }, 10000))
@@ -203,7 +218,7 @@ TEST_P(ClientKeysDisplayTest, ASecondEditHexmireBringsTheRunningPlotterToTheFron
   for (const auto& row : ui_.List().value) plotters += row.className == "Afx:400000:0" ? 1 : 0;
   EXPECT_EQ(plotters, 1);
   PostMessageA(ui_.Find(kPlotter, 0).value, WM_CLOSE, 0, 0);
-  ASSERT_TRUE(WaitUntil([&] { return !ui_.Find(kPlotter, 0).ok(); }));
+  ASSERT_TRUE(WaitUntil([&] { return !ui_.Find(kPlotter, 0).ok(); })) << "the plotter did not close";
   Exit();
 }
 

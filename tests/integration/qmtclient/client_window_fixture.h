@@ -5,6 +5,8 @@
 // test's own thread with the automation across processes, as a person
 // would. The developer log of the tool family is on, so the client keeps
 // its log and its root storages in C:\Temp\QMT.
+#include <signal.h>
+
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -66,7 +68,7 @@ class ClientWindowTest : public ClientProcessTest {
         ui_.AnswerButton(Pid(), "QMT", tqv::ui::remote::ButtonId("No"));
         PostMessageA(w.value, WM_CLOSE, 0, 0);
       }
-      opener_.join();
+      OpenResult();
     }
     ClientProcessTest::TearDown();
   }
@@ -125,9 +127,16 @@ class ClientWindowTest : public ClientProcessTest {
     std::lock_guard<std::mutex> lock(objectMu_);
     object_ = nullptr;
   }
-  // Open's result once the window has closed.
+  // Open's result once the window has closed. A window that has not closed
+  // within a minute is a failure, and its client is ended so that the
+  // opener's call returns and the tests go on.
   HRESULT OpenResult() {
-    if (opener_.joinable()) opener_.join();
+    if (!opener_.joinable()) return opened_;
+    if (!WaitUntil([&] { return opened_.load() != E_PENDING; }, 60000)) {
+      ADD_FAILURE() << "the window did not close: Open has not returned within a minute\n" << Scene();
+      for (DWORD pid : ClientProcesses()) kill(static_cast<pid_t>(pid), SIGKILL);
+    }
+    opener_.join();
     return opened_;
   }
   // The window by its handle once it was found: a box or progress window of
