@@ -5,8 +5,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <initializer_list>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/fs/files.h"
 
@@ -39,6 +41,32 @@ class ServerProcessTest : public cfgtest::ConfigTest {
   }
   // This machine's servers only: other tests' servers may run beside it.
   std::vector<DWORD> Servers() const { return tqv::testing::MachineProcesses(machine_.root(), qmd::kServerProgramName); }
+
+  // A server started with the dialog idle limit idleMs (it inherits it),
+  // the instances "Old", "New" and more made, and "New"'s unpacking file
+  // made from "Old" while "New" says another terminal version: reading
+  // "New" opens the version mismatch dialog in the server. Writing "Old"
+  // asks its question too, answered by the unattended policy.
+  void StartOnAMismatchedInstance(const char* idleMs, std::initializer_list<const char16_t*> more, CLSID& clsid,
+                                  tqv::com::ComPtr<IQmdConfig>& config) {
+    setenv("TQV_DIALOG_IDLE_MS", idleMs, 1);
+    ASSERT_EQ(CLSIDFromProgID(u"QmdVkx700.QmdVkx700Obj", &clsid), S_OK);
+    HRESULT created = CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IQmdConfig, config.PutVoid());
+    unsetenv("TQV_DIALOG_IDLE_MS");
+    ASSERT_EQ(created, S_OK) << TakeError();
+    std::vector<const char16_t*> ids{u"Old", u"New"};
+    ids.insert(ids.end(), more.begin(), more.end());
+    for (const char16_t* id : ids)
+      ASSERT_EQ(config->CreateInstance(Bstr(id), Bstr(u"Bay"), Bstr(u"VKx700"), Bstr(u"en")), S_OK) << TakeError();
+    {
+      CReg key;
+      ASSERT_EQ(key.Open(Key("New")), 0);
+      ASSERT_EQ(key.SetString("9.9", "TerminalVersionDB"), 0);
+    }
+    ASSERT_EQ(config->WriteInstance(Bstr(u"Old")), S_OK) << TakeError();
+    const std::filesystem::path folder = C() / "Temp" / "QMT" / "qmtcopy";
+    std::filesystem::rename(folder / "Old.zpt", folder / "New.zpt");
+  }
 
   // A server whose dialog never ends would keep a call for ever: unless
   // told the call returned within the bound, this machine's servers are
@@ -198,23 +226,9 @@ TEST_F(ServerProcessTest, TwoClientsAtOnceEachReadTheirOwnValues) {
 // unattended policy cancels it after the idle limit, although the server
 // keeps getting messages of its own, and the client's call returns.
 TEST_F(ServerProcessTest, MismatchDialogInTheServerEndsUnattended) {
-  setenv("TQV_DIALOG_IDLE_MS", "300", 1);  // the server started below inherits it
   CLSID clsid{};
-  ASSERT_EQ(CLSIDFromProgID(u"QmdVkx700.QmdVkx700Obj", &clsid), S_OK);
   tqv::com::ComPtr<IQmdConfig> config;
-  HRESULT created = CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IQmdConfig, config.PutVoid());
-  unsetenv("TQV_DIALOG_IDLE_MS");
-  ASSERT_EQ(created, S_OK) << TakeError();
-  for (const char16_t* id : {u"Old", u"New"})
-    ASSERT_EQ(config->CreateInstance(Bstr(id), Bstr(u"Bay"), Bstr(u"VKx700"), Bstr(u"en")), S_OK) << TakeError();
-  {
-    CReg key;
-    ASSERT_EQ(key.Open(Key("New")), 0);
-    ASSERT_EQ(key.SetString("9.9", "TerminalVersionDB"), 0);
-  }
-  ASSERT_EQ(config->WriteInstance(Bstr(u"Old")), S_OK) << TakeError();  // its question is answered unattended
-  const std::filesystem::path folder = C() / "Temp" / "QMT" / "qmtcopy";
-  std::filesystem::rename(folder / "Old.zpt", folder / "New.zpt");
+  ASSERT_NO_FATAL_FAILURE(StartOnAMismatchedInstance("300", {}, clsid, config));
 
   Watchdog watchdog(*this, std::chrono::seconds(30));
   const HRESULT hr = config->ReadInstance(Bstr(u"New"));
@@ -230,23 +244,9 @@ TEST_F(ServerProcessTest, MismatchDialogInTheServerEndsUnattended) {
 // client's calls are answered, each with its own values; the held call
 // returns its own answer when the dialog has ended.
 TEST_F(ServerProcessTest, AnotherClientIsAnsweredWhileACallWaitsInADialog) {
-  setenv("TQV_DIALOG_IDLE_MS", "8000", 1);  // the server started below inherits it
   CLSID clsid{};
-  ASSERT_EQ(CLSIDFromProgID(u"QmdVkx700.QmdVkx700Obj", &clsid), S_OK);
   tqv::com::ComPtr<IQmdConfig> config;
-  HRESULT created = CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IQmdConfig, config.PutVoid());
-  unsetenv("TQV_DIALOG_IDLE_MS");
-  ASSERT_EQ(created, S_OK) << TakeError();
-  for (const char16_t* id : {u"Old", u"New", u"A1"})
-    ASSERT_EQ(config->CreateInstance(Bstr(id), Bstr(u"Bay"), Bstr(u"VKx700"), Bstr(u"en")), S_OK) << TakeError();
-  {
-    CReg key;
-    ASSERT_EQ(key.Open(Key("New")), 0);
-    ASSERT_EQ(key.SetString("9.9", "TerminalVersionDB"), 0);
-  }
-  ASSERT_EQ(config->WriteInstance(Bstr(u"Old")), S_OK) << TakeError();
-  const std::filesystem::path folder = C() / "Temp" / "QMT" / "qmtcopy";
-  std::filesystem::rename(folder / "Old.zpt", folder / "New.zpt");
+  ASSERT_NO_FATAL_FAILURE(StartOnAMismatchedInstance("8000", {u"A1"}, clsid, config));
 
   std::atomic<bool> returned{false};
   std::atomic<bool> answeredWhileHeld{false};
