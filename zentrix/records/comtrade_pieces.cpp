@@ -134,11 +134,16 @@ class Tile {
     return rows < kTileLines ? word & ((std::uint64_t{1} << rows) - 1) : word;
   }
 
-  // The sink of the line readers.
+  // The sink of the line readers: the analogue channels are its plain
+  // values.
+  int Plain() const { return ana_; }
+  void PutPlain(int k, std::int32_t v) {
+    analogue_[static_cast<size_t>(k) * kTileLines + row_] = v;
+    outside_ |= (static_cast<std::uint32_t>(v) + 32768u) >> 16;
+  }
   void Put(int k, std::int32_t v) {
     if (k < ana_) {
-      analogue_[static_cast<size_t>(k) * kTileLines + row_] = v;
-      outside_ |= (static_cast<std::uint32_t>(v) + 32768u) >> 16;
+      PutPlain(k, v);
     } else {
       digital_[static_cast<size_t>(k - ana_) * kTileLines + row_] = static_cast<std::uint8_t>(v & 1);
       outside_ |= static_cast<std::uint32_t>(v) & ~1u;
