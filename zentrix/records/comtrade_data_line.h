@@ -42,9 +42,12 @@ namespace zx_com_lines {
 template <bool FeedAtEnd>
 inline bool ReadUsualNumber(const char* t, size_t size, size_t& p, std::int32_t& v) {
   const auto in = [size](size_t q) { return FeedAtEnd || q < size; };
-  while (in(p) && (t[p] == ' ' || t[p] == '\t')) ++p;
   bool negative = false;
-  if (in(p) && (t[p] == '-' || t[p] == '+')) negative = t[p++] == '-';
+  // Blanks and signs lie below the digits: one look where there are none.
+  if (in(p) && static_cast<unsigned char>(t[p]) < '0') {
+    while (in(p) && (t[p] == ' ' || t[p] == '\t')) ++p;
+    if (in(p) && (t[p] == '-' || t[p] == '+')) negative = t[p++] == '-';
+  }
   // More than nine digits is no usual value; the sum may wrap then.
   const size_t digitsFrom = p;
   std::uint32_t u = 0;
