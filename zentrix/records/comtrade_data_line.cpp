@@ -12,6 +12,8 @@ namespace {
 // The values of a line one after another.
 struct ValuesSink {
   std::int32_t* values;
+  int Plain() const { return 0; }
+  void PutPlain(int k, std::int32_t v) { values[k] = v; }
   void Put(int k, std::int32_t v) { values[k] = v; }
   void PutFourBits(int k, std::uint64_t w) { zx_com_fields::PutFourBits(w, values + k); }
 };

@@ -2,6 +2,7 @@
 // The usual ASCII data line read in one pass: its values handed to a sink
 // as they are found, so that readers keep them in the form they need
 // (the values of a line one after another, or the columns of a tile).
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -32,7 +33,33 @@ namespace zx_com_lines {
 
 // A sink takes value k of a line (Put) and, where it wants them together,
 // four one-digit fields 0 or 1 at once (PutFourBits, the eight bytes
-// "d,d,d,d," or "d,d,d,d" and the line's end).
+// "d,d,d,d," or "d,d,d,d" and the line's end). Its first Plain() values
+// (a tile's analogue channels, seldom runs of 0 and 1) are read as numbers
+// without looking for such runs first, and given to PutPlain.
+
+// One value of the usual form at t[p] (blanks and a sign before one to nine
+// digits) into v, p left after its digits; false for any other field.
+template <bool FeedAtEnd>
+inline bool ReadUsualNumber(const char* t, size_t size, size_t& p, std::int32_t& v) {
+  const auto in = [size](size_t q) { return FeedAtEnd || q < size; };
+  bool negative = false;
+  // Blanks and signs lie below the digits: one look where there are none.
+  if (in(p) && static_cast<unsigned char>(t[p]) < '0') {
+    while (in(p) && (t[p] == ' ' || t[p] == '\t')) ++p;
+    if (in(p) && (t[p] == '-' || t[p] == '+')) negative = t[p++] == '-';
+  }
+  // More than nine digits is no usual value; the sum may wrap then.
+  const size_t digitsFrom = p;
+  std::uint32_t u = 0;
+  unsigned d = 0;
+  while (in(p) && (d = static_cast<unsigned>(t[p] - '0')) <= 9) {
+    u = u * 10 + d;
+    ++p;
+  }
+  if (p == digitsFrom || p - digitsFrom > 9) return false;
+  v = negative ? -static_cast<std::int32_t>(u) : static_cast<std::int32_t>(u);
+  return true;
+}
 
 // The values of the usual data line at t[pos]: two fields skipped, then
 // count numbers of one to nine digits (blanks and a sign before them),
@@ -52,7 +79,18 @@ bool ReadUsualValues(const char* t, size_t size, size_t& pos, int count, Sink& s
     if (!in(p) || t[p] != ',') return false;
     ++p;
   }
-  for (int k = 0; k < count; ++k) {
+  const int plain = std::min(count, sink.Plain());
+  int k = 0;
+  for (; k < plain; ++k) {
+    std::int32_t v = 0;
+    if (!ReadUsualNumber<FeedAtEnd>(t, size, p, v)) return false;
+    sink.PutPlain(k, v);
+    if (k + 1 < count) {
+      if (!in(p) || t[p] != ',') return false;
+      ++p;
+    }
+  }
+  for (; k < count; ++k) {
     // Four fields of one digit 0 or 1 at once (what digital channels
     // mostly hold), with the comma to the next value or the line's end;
     // looked for only where a field of one character begins.
@@ -67,19 +105,9 @@ bool ReadUsualValues(const char* t, size_t size, size_t& pos, int count, Sink& s
         return true;
       }
     }
-    while (in(p) && (t[p] == ' ' || t[p] == '\t')) ++p;
-    bool negative = false;
-    if (in(p) && (t[p] == '-' || t[p] == '+')) negative = t[p++] == '-';
-    // More than nine digits is no usual value; the sum may wrap then.
-    const size_t digitsFrom = p;
-    std::uint32_t v = 0;
-    unsigned d = 0;
-    while (in(p) && (d = static_cast<unsigned>(t[p] - '0')) <= 9) {
-      v = v * 10 + d;
-      ++p;
-    }
-    if (p == digitsFrom || p - digitsFrom > 9) return false;
-    sink.Put(k, negative ? -static_cast<std::int32_t>(v) : static_cast<std::int32_t>(v));
+    std::int32_t v = 0;
+    if (!ReadUsualNumber<FeedAtEnd>(t, size, p, v)) return false;
+    sink.Put(k, v);
     if (k + 1 < count) {
       if (!in(p) || t[p] != ',') return false;
       ++p;

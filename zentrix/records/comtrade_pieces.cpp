@@ -78,8 +78,8 @@ std::int64_t LeadingNumberAt(const tqv::fs::ReadOnlyFile& file, size_t at) {
 }
 
 // Up to kTileLines lines' values, each channel's together: analogue ones
-// as read, digital ones as bytes 0 and 1. A value that its channel's
-// compact form cannot hold (16 bits, 0 or 1) is noted.
+// as read, digital ones as bytes 0 and 1. A digital value other than 0
+// or 1 is noted; an analogue one beyond 16 bits is found when stored.
 class Tile {
  public:
   Tile(int anaCount, int digCount)
@@ -94,31 +94,33 @@ class Tile {
     row_ = r;
     return zx_com_lines::NextDataLine(lines, channels_, *this, line_.data());
   }
+  // Whether the digital values fit their form (0 or 1); the analogue ones
+  // are found out as they are stored.
   bool fits() const { return outside_ == 0; }
-  // The first `rows` rows of analogue channel c, which fit 16 bits, into
-  // `into`, low and high taking in their extremes (a whole tile as one loop
-  // of fixed length, which the compiler turns into vector instructions).
-  void StoreAnalogue(size_t c, size_t rows, std::int16_t* __restrict into, std::int16_t& low,
+  // The first `rows` rows of analogue channel c into `into`, low and high
+  // taking in their extremes (a whole tile as one loop of fixed length,
+  // which the compiler turns into vector instructions); false when one of
+  // them does not fit 16 bits (what was stored is then not to be used).
+  bool StoreAnalogue(size_t c, size_t rows, std::int16_t* __restrict into, std::int16_t& low,
                      std::int16_t& high) const {
     const std::int32_t* __restrict from = analogue_.data() + c * kTileLines;
     std::int16_t l = low, h = high;
+    std::uint32_t outside = 0;
+    const auto store = [&](size_t r) {
+      const auto v = static_cast<std::int16_t>(from[r]);
+      into[r] = v;
+      l = std::min(l, v);
+      h = std::max(h, v);
+      outside |= (static_cast<std::uint32_t>(from[r]) + 32768u) >> 16;
+    };
     if (rows == kTileLines) {
-      for (size_t r = 0; r < kTileLines; ++r) {
-        const auto v = static_cast<std::int16_t>(from[r]);
-        into[r] = v;
-        l = std::min(l, v);
-        h = std::max(h, v);
-      }
+      for (size_t r = 0; r < kTileLines; ++r) store(r);
     } else {
-      for (size_t r = 0; r < rows; ++r) {
-        const auto v = static_cast<std::int16_t>(from[r]);
-        into[r] = v;
-        l = std::min(l, v);
-        h = std::max(h, v);
-      }
+      for (size_t r = 0; r < rows; ++r) store(r);
     }
     low = l;
     high = h;
+    return outside == 0;
   }
   // The first `rows` rows of digital channel c, row r in bit r.
   std::uint64_t DigitalWord(size_t c, size_t rows) const {
@@ -134,11 +136,13 @@ class Tile {
     return rows < kTileLines ? word & ((std::uint64_t{1} << rows) - 1) : word;
   }
 
-  // The sink of the line readers.
+  // The sink of the line readers: the analogue channels are its plain
+  // values.
+  int Plain() const { return ana_; }
+  void PutPlain(int k, std::int32_t v) { analogue_[static_cast<size_t>(k) * kTileLines + row_] = v; }
   void Put(int k, std::int32_t v) {
     if (k < ana_) {
-      analogue_[static_cast<size_t>(k) * kTileLines + row_] = v;
-      outside_ |= (static_cast<std::uint32_t>(v) + 32768u) >> 16;
+      PutPlain(k, v);
     } else {
       digital_[static_cast<size_t>(k - ana_) * kTileLines + row_] = static_cast<std::uint8_t>(v & 1);
       outside_ |= static_cast<std::uint32_t>(v) & ~1u;
@@ -296,7 +300,8 @@ class PieceReader {
         if (!tile.fits()) return Outcome::failed;
         const auto i = static_cast<size_t>(j);
         Extremes* seen = extremes_.data() + (k * (segFirst_.size() - 1) + seg) * ana;
-        for (size_t c = 0; c < ana; ++c) tile.StoreAnalogue(c, n, narrow[c] + i, seen[c].low, seen[c].high);
+        for (size_t c = 0; c < ana; ++c)
+          if (!tile.StoreAnalogue(c, n, narrow[c] + i, seen[c].low, seen[c].high)) return Outcome::failed;
         const bool shared = (j >> 6) == sharedLow || (j >> 6) == sharedHigh;
         for (size_t c = ana; c < channels; ++c) {
           const std::uint64_t ones = tile.DigitalWord(c - ana, n) << (i & 63);

@@ -448,10 +448,26 @@ TEST(ComtradeData, OnePassReadingIsLinesThenFields) {
   }
 }
 
+// A sink whose first `plain` values are read as plain numbers (as a tile
+// takes its analogue channels); notes a plain value given beyond them.
+struct PlainFirstSink {
+  int plain = 0;
+  std::int32_t* values = nullptr;
+  bool plainBeyond = false;
+  int Plain() const { return plain; }
+  void PutPlain(int k, std::int32_t v) {
+    plainBeyond |= k >= plain;
+    values[k] = v;
+  }
+  void Put(int k, std::int32_t v) { values[k] = v; }
+  void PutFourBits(int k, std::uint64_t w) { zx_com_fields::PutFourBits(w, values + k); }
+};
+
 // Data lines made of a table of field forms, each line at the text's end
 // and before another line: the word-at-a-time reading (runs of one-digit
-// fields, the text's last byte a line feed or not) gives what splitting
-// into lines and parsing them gives, values, results and positions alike.
+// fields, the text's last byte a line feed or not), also with any number
+// of leading values read as plain numbers, gives what splitting into lines
+// and parsing them gives, values, results and positions alike.
 TEST(ComtradeData, FieldFormsReadAsTheLineSplitterSays) {
   const char* forms[] = {
       "0", "1", "2", "9", "00", "01", "10", "-0", "-1", "+1", " 1", "1 ", "\t0", "", "-", "+", "x", "1x", "/",
@@ -472,18 +488,27 @@ TEST(ComtradeData, FieldFormsReadAsTheLineSplitterSays) {
       line += std::string(",") + forms[form];
     }
     const std::string text = line + ends[pick(std::size(ends))] + afters[pick(std::size(afters))];
-    ZXcomLines fast(text), plain(text);
+    ZXcomLines fast(text), plain(text), leading(text);
+    std::int32_t c[10];
+    PlainFirstSink sink{round % (count + 2), c};
     for (int n = 0; n < 3; ++n) {
-      std::int32_t a[10], b[10];
+      std::int32_t a[10], b[10], general[10];
       std::fill(a, a + 10, 7);
       std::fill(b, b + 10, 7);
+      std::fill(c, c + 10, 7);
       std::string_view got;
       const bool want = plain.Next(got) && ZXcomParseDataLine(got, count, b);
       ASSERT_EQ(ZXcomNextDataLine(fast, count, a), want) << text << " count " << count << " line " << n;
       ASSERT_EQ(fast.position(), plain.position()) << text << " count " << count << " line " << n;
+      ASSERT_EQ(zx_com_lines::NextDataLine(leading, count, sink, general), want)
+          << text << " count " << count << " plain " << sink.plain << " line " << n;
+      ASSERT_EQ(leading.position(), plain.position()) << text << " count " << count << " line " << n;
+      ASSERT_FALSE(sink.plainBeyond) << text << " count " << count << " plain " << sink.plain;
       if (want) {
         ASSERT_EQ(std::vector<std::int32_t>(a, a + count), std::vector<std::int32_t>(b, b + count))
             << text << " count " << count << " line " << n;
+        ASSERT_EQ(std::vector<std::int32_t>(c, c + count), std::vector<std::int32_t>(b, b + count))
+            << text << " count " << count << " plain " << sink.plain << " line " << n;
       }
     }
   }
