@@ -12,6 +12,7 @@
 #include "platform/base/win_errors.h"
 #include "platform/session/dde_params.h"
 #include "platform/session/endpoint.h"
+#include "platform/session/pointer_messages.h"
 #include "platform/session/rejoining_watches.h"
 #include "platform/session/resumed_sends.h"
 #include "platform/session/runtime.h"
@@ -115,6 +116,10 @@ void ServeSentLocked(std::unique_lock<std::mutex>& lock, ThreadState& ts) {
     // over is let go; the answer tells the broker the thread looked again.
     DropUnrun(s->wire);
     AnswerIncoming(s, wire::kHung, 0, {});
+  } else if (RefusedFromOtherProcess(s->hwnd, s->wire.msg, true)) {
+    // Another process's number where the message means a pointer: the
+    // window never reads it as one (pointer_messages.h).
+    AnswerIncoming(s, wire::kOk, 0, {});
   } else {
     Unpacked u;
     FromWire(std::move(s->wire), s->fromPid, &u);  // its data is not needed again
@@ -161,6 +166,9 @@ void OnDeliverPost(HWND hwnd, DWORD tid, WireMsg wire, DWORD fromPid) {
     if (HoldNoticeWhileRejoining(hwnd, wire.msg, HwndFromNumber(wire.wParam))) return;
   }
   if (wire.msg == dde::kTerminate && hwnd != nullptr) TerminatePassed(HwndFromNumber(wire.wParam), hwnd);
+  // Another process's number where the message means a pointer (a post
+  // carries no data, even of the messages copied when sent): dropped.
+  if (RefusedFromOtherProcess(hwnd, wire.msg, false)) return;
   Unpacked u;
   FromWire(wire, fromPid, &u);
   std::unique_lock lock(Mu());

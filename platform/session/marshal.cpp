@@ -163,6 +163,10 @@ void DdeFromWire(const WireMsg& w, DWORD fromPid, Unpacked* out) {
 
 }  // namespace
 
+bool CopiedWhenSent(UINT msg) {
+  return msg == WM_SETTEXT || msg == WM_GETTEXT || msg == WM_COPYDATA || msg == kBlobMessage;
+}
+
 WireMsg ToWire(UINT msg, WPARAM wParam, LPARAM lParam) {
   if (IsDde(msg)) return DdeToWire(msg, wParam, lParam);
   WireMsg w;

@@ -23,6 +23,11 @@ struct WireMsg {
   std::vector<std::uint16_t> atoms;
 };
 
+// The messages whose data crosses by value (WM_SETTEXT, WM_GETTEXT,
+// WM_COPYDATA, the blob message): only when they are sent; a post of one
+// carries no data.
+bool CopiedWhenSent(UINT msg);
+
 // Sender side. `afterPost` is set when the sender's own copies must be let
 // go once the message has been handed over (the receiver owns its copies).
 WireMsg ToWire(UINT msg, WPARAM wParam, LPARAM lParam);

@@ -45,9 +45,7 @@ void PutCarried(wire::Writer& f, const WireMsg& wm) {
 }
 
 // Messages whose parameters point at data that cannot be posted.
-bool SyncOnly(UINT msg) {
-  return msg == WM_SETTEXT || msg == WM_GETTEXT || msg == WM_COPYDATA || msg == kBlobMessage;
-}
+bool SyncOnly(UINT msg) { return CopiedWhenSent(msg); }
 
 enum class Got { kNone, kMessage, kQuit };
 

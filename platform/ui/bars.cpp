@@ -847,22 +847,26 @@ void ToolTipsHide() {
 
 void RegisterBars() {
   RegisterControlClass(
-      PROGRESS_CLASSA, [](HWND, const CREATESTRUCTA&) { return std::make_unique<Progress>(); }, COLOR_BTNFACE);
+      PROGRESS_CLASSA, [](HWND, const CREATESTRUCTA&) { return std::make_unique<Progress>(); }, COLOR_BTNFACE,
+      {PBM_GETRANGE});
   RegisterControlClass(
-      STATUSCLASSNAMEA, [](HWND, const CREATESTRUCTA&) { return std::make_unique<StatusBar>(); }, COLOR_BTNFACE);
+      STATUSCLASSNAMEA, [](HWND, const CREATESTRUCTA&) { return std::make_unique<StatusBar>(); }, COLOR_BTNFACE,
+      {SB_SETPARTS, SB_GETPARTS, SB_SETTEXTA, SB_GETTEXTA, SB_GETRECT});
   RegisterControlClass(
-      TOOLBARCLASSNAMEA, [](HWND, const CREATESTRUCTA&) { return std::make_unique<ToolBar>(); }, COLOR_BTNFACE);
+      TOOLBARCLASSNAMEA, [](HWND, const CREATESTRUCTA&) { return std::make_unique<ToolBar>(); }, COLOR_BTNFACE,
+      {TB_ADDBUTTONSA, TB_INSERTBUTTONA, TB_GETBUTTON, TB_ADDBITMAP, TB_ADDSTRINGA, TB_GETITEMRECT, TB_GETRECT});
   RegisterControlClass(
       TOOLTIPS_CLASSA,
       [](HWND hwnd, const CREATESTRUCTA&) {
         t_tipWindows.push_back(hwnd);
         return std::make_unique<ToolTips>();
       },
-      COLOR_INFOBK);
+      COLOR_INFOBK, {TTM_ADDTOOLA, TTM_DELTOOLA, TTM_UPDATETIPTEXTA, TTM_GETTEXTA});
   RegisterControlClass(
       WC_SCROLLBARA, [](HWND, const CREATESTRUCTA&) { return std::make_unique<ScrollBarControl>(); }, COLOR_SCROLLBAR);
   RegisterControlClass(
-      WC_TABCONTROLA, [](HWND, const CREATESTRUCTA&) { return std::make_unique<Tab>(); }, COLOR_BTNFACE);
+      WC_TABCONTROLA, [](HWND, const CREATESTRUCTA&) { return std::make_unique<Tab>(); }, COLOR_BTNFACE,
+      {TCM_INSERTITEMA, TCM_SETITEMA, TCM_GETITEMA});
   RegisterControlClass(
       WC_SPLITTERA, [](HWND, const CREATESTRUCTA&) { return std::make_unique<Splitter>(); }, COLOR_BTNFACE);
 }

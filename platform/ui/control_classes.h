@@ -2,6 +2,7 @@
 // Registration of the control classes (internal to platform/ui).
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/ui/model.h"
 
@@ -9,7 +10,11 @@ namespace tqv::ui::detail {
 
 using ControlFactory = std::function<std::unique_ptr<Control>(HWND, const CREATESTRUCTA&)>;
 // background: a system colour index for the class brush, or -1 for none.
-void RegisterControlClass(const char* name, ControlFactory factory, int background);
+// pointerMessages: the class's own messages (WM_USER and above) whose
+// parameters point at data; another process's numbers never reach the
+// control as them (platform/session/pointer_messages.h).
+void RegisterControlClass(const char* name, ControlFactory factory, int background,
+                          std::vector<UINT> pointerMessages = {});
 
 void RegisterBasicControls();  // Static, Button
 void RegisterEditControl();    // Edit (edit_control.cpp)

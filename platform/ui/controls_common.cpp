@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/session/pointer_messages.h"
 #include "platform/text/codepage.h"
 #include "platform/ui/control_classes.h"
 #include "platform/ui/menu_track.h"
@@ -58,8 +59,10 @@ LRESULT CALLBACK_ControlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
   return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
-void RegisterControlClass(const char* name, ControlFactory factory, int background) {
+void RegisterControlClass(const char* name, ControlFactory factory, int background,
+                          std::vector<UINT> pointerMessages) {
   Factories()[tqv::text::UpperAnsi(name)] = std::move(factory);
+  if (!pointerMessages.empty()) tqv::session::RefuseFromOtherProcesses(name, std::move(pointerMessages));
   WNDCLASSA wc;
   wc.style = CS_GLOBALCLASS | CS_DBLCLKS;
   wc.lpfnWndProc = CALLBACK_ControlProc;

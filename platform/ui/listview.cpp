@@ -654,7 +654,10 @@ struct ListView : Control {
 
 void RegisterListView() {
   RegisterControlClass(
-      WC_LISTVIEWA, [](HWND, const CREATESTRUCTA&) { return std::make_unique<ListView>(); }, COLOR_WINDOW);
+      WC_LISTVIEWA, [](HWND, const CREATESTRUCTA&) { return std::make_unique<ListView>(); }, COLOR_WINDOW,
+      {LVM_INSERTITEMA, LVM_SETITEMA, LVM_SETITEMTEXTA, LVM_GETITEMA, LVM_GETITEMTEXTA, LVM_INSERTCOLUMNA,
+       LVM_SETCOLUMNA, LVM_GETCOLUMNA, LVM_SETITEMSTATE, LVM_SORTITEMS, LVM_FINDITEMA, LVM_GETITEMRECT,
+       LVM_HITTEST});
 }
 
 }  // namespace tqv::ui::detail

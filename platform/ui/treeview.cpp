@@ -430,7 +430,8 @@ struct TreeView : Control {
 
 void RegisterTreeView() {
   RegisterControlClass(
-      WC_TREEVIEWA, [](HWND, const CREATESTRUCTA&) { return std::make_unique<TreeView>(); }, COLOR_WINDOW);
+      WC_TREEVIEWA, [](HWND, const CREATESTRUCTA&) { return std::make_unique<TreeView>(); }, COLOR_WINDOW,
+      {TVM_INSERTITEMA, TVM_GETITEMA, TVM_SETITEMA, TVM_GETITEMRECT, TVM_HITTEST});
 }
 
 }  // namespace tqv::ui::detail

@@ -273,7 +273,8 @@ LRESULT BuddyProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 void RegisterUpDown() {
   RegisterControlClass(
-      UPDOWN_CLASSA, [](HWND, const CREATESTRUCTA&) { return std::make_unique<UpDown>(); }, COLOR_BTNFACE);
+      UPDOWN_CLASSA, [](HWND, const CREATESTRUCTA&) { return std::make_unique<UpDown>(); }, COLOR_BTNFACE,
+      {UDM_GETRANGE32, UDM_GETPOS32, UDM_SETACCEL, UDM_GETACCEL});
 }
 
 }  // namespace tqv::ui::detail

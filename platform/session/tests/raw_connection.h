@@ -107,6 +107,15 @@ class RawConnection {
     f.U64(hwnd).U32(msg).U64(wParam).U64(0).Str(blob).U32(0).U32(flags).U64(0);
     return wire::WriteAll(fd_, f.Frame()) ? id : 0;
   }
+  // Posts a message to a window with the parameters and data given, as a
+  // program may that frames its posts itself; true when the broker took it.
+  bool PostTo(std::uint64_t hwnd, std::uint32_t msg, std::uint64_t wParam, std::uint64_t lParam,
+              std::string_view blob = {}) {
+    wire::Writer f(wire::kPost, NextId());
+    f.U64(hwnd).U32(msg).U64(wParam).U64(lParam).Str(blob).U32(0);
+    auto reply = Call(f);
+    return reply && wire::Reader(*reply).U32() == wire::kOk;
+  }
   // A message the broker delivered to a window of this connection.
   struct Delivered {
     std::uint64_t token = 0;

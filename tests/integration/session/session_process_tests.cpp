@@ -98,8 +98,21 @@ struct Seen {
 };
 Seen* g_seen = nullptr;
 
+// A number another program passes where a message means a pointer: no
+// address of this process (the window only notes that it came).
+constexpr LPARAM kMadeUpPointer = 0x5EED00C0FFEE;
+
 LRESULT TestProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   if (g_seen != nullptr) {
+    if (l == kMadeUpPointer || w == static_cast<WPARAM>(kMadeUpPointer)) {
+      MSG msg;
+      msg.hwnd = h;
+      msg.message = m;
+      msg.wParam = w;
+      msg.lParam = l;
+      g_seen->posted.push_back(msg);
+      return 0;
+    }
     if (m == WM_USER + 50) return static_cast<LRESULT>(w * 2);
     if (m == WM_DDE_ACK && InSendMessage()) {  // acknowledgement of an initiate
       g_seen->ddeServer = reinterpret_cast<HWND>(w);
@@ -247,6 +260,46 @@ TEST_F(SessionProcessTest, AMessageNamesTheProcessThatPostedOrSentIt) {
     const std::string expected = c.deliver();
     EXPECT_EQ(peer.ReadLine(), "sender " + expected) << c.what;
   }
+}
+
+// A message whose number the system defines to carry a pointer (a
+// notification's header, an owner-drawn item's description, a list box's
+// string), sent or posted by another program of the session with a number
+// of its choosing, never reaches the window: its procedure would read (or
+// write) that number as an address of its own. A send is answered 0. A
+// message of the program's own range with the same number still comes.
+TEST_F(SessionProcessTest, PointerMessagesFromAnotherProgramDoNotReachTheWindow) {
+  const std::string number = std::to_string(HwndNumber(me_));
+  const std::string madeUp = std::to_string(kMadeUpPointer);
+  struct Case {
+    const char* what;
+    const char* how;
+    const char* msg;
+    const char* wParam;
+  };
+  const Case cases[] = {
+      {"WM_NOTIFY", "send", "0x004E", "7"},        {"WM_NOTIFY", "post", "0x004E", "7"},
+      {"WM_DRAWITEM", "send", "0x002B", "7"},      {"WM_MEASUREITEM", "send", "0x002C", "7"},
+      {"WM_HELP", "post", "0x0053", "0"},          {"WM_INITDIALOG", "post", "0x0110", "0"},
+      {"WM_WINDOWPOSCHANGED", "send", "0x0047", "0"}, {"LB_ADDSTRING", "send", "0x0180", "0"},
+      {"EM_GETSEL", "send", "0x00B0", madeUp.c_str()},
+  };
+  for (const Case& c : cases) {
+    Child tool;
+    ASSERT_TRUE(tool.Start({Tool(), c.how, number, c.msg, c.wParam, madeUp})) << c.what;
+    int code = -1;
+    ASSERT_TRUE(PumpUntil([&] { return (code = tool.Wait(1)) != -1; }, 20000)) << c.what;
+    EXPECT_EQ(code, 0) << c.what;
+    if (std::string(c.how) == "send") EXPECT_EQ(tool.ReadLine(), "0") << c.what;
+  }
+  // Posts from one program after another arrive in order: once this one
+  // has come, every post above has been handled.
+  Child tool;
+  ASSERT_TRUE(tool.Start({Tool(), "post", number, "WM_USER+300", "0", madeUp}));
+  EXPECT_EQ(tool.Wait(), 0);
+  ASSERT_TRUE(PumpUntil([&] { return HasPosted(WM_USER + 300); }));
+  for (const MSG& m : seen_.posted)
+    EXPECT_EQ(m.message, WM_USER + 300u) << "message 0x" << std::hex << m.message << " came with the made-up number";
 }
 
 // Within a process a timer message carries the procedure to call in
