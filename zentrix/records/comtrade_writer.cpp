@@ -62,13 +62,20 @@ class Writer {
 // A date line: month/day/year (two digits, years since 1900 less 100 from
 // 2000 on), time, microseconds. A year outside 1970-2069, whose two digits
 // a reader takes as another century, is written with its four digits.
-std::string DateLine(ZXtime t) {
+// micros: the time in microseconds since the epoch.
+std::string DateLine(std::int64_t micros) {
+  std::int64_t sec = micros / 1000000, rest = micros % 1000000;
+  if (rest < 0) {
+    rest += 1000000;
+    sec -= 1;
+  }
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, ms = 0;
-  if (!ZXtimeSplit(t, year, month, day, hour, minute, second, ms)) return {};
+  if (!ZXtimeSplit(ZXtime{sec, static_cast<std::uint16_t>(rest / 1000)}, year, month, day, hour, minute, second, ms))
+    return {};
   const int full = year + 1900;
   const int written = full >= 1970 && full <= 2069 ? full % 100 : full;
   return tqv::text::Format("%02d/%02d/%02d,%02d:%02d:%02d.%06ld", month + 1, day, written, hour, minute, second,
-                           static_cast<long>(ms) * 1000L);
+                           static_cast<long>(rest));
 }
 
 // A multiplier (kept in single precision by the reader) or an offset (kept
@@ -238,17 +245,22 @@ int ConfigLines(int setNumber, const ZXrecord& first, const SaveChannels& channe
     cfg.Put(tqv::text::Format("%d,%lld\r\n", timing->segments[k].rate, end));
   }
   ZXtime trigger;
-  int position = 0, rate = 0;
+  int position = 0, rate = 0, triggerMicros = 0;
   if (ZXsetGetTrigger(setNumber, trigger) == 0 && ZXsetGetTriggerPos(setNumber, position) == 0 &&
-      ZXsetGetRate(setNumber, rate) == 0 && rate > 0) {
-    // The trigger less (position - 1) samples; a trigger before the first
-    // sample (position below 1) puts the first sample after it.
-    ZXtime startTime;
-    ZXtimeAdd(startTime, trigger, '-', ZXtimeOfSample(position, rate));
-    std::string a = DateLine(startTime);
+      ZXsetGetRate(setNumber, rate) == 0 && rate > 0 && ZXsetGetTriggerMicros(setNumber, triggerMicros) == 0) {
+    // The trigger as read, to its microseconds, and the first sample
+    // (position - 1) samples before it, to the microsecond (cut toward the
+    // trigger): read back, the trigger lies at the same sample. A trigger
+    // before the first sample (position below 1) puts the first sample
+    // after it. Times cut to the millisecond moved it (a trigger 100.75 ms
+    // after the first sample at 4000 per second, sample 404, came back as
+    // sample 401).
+    const std::int64_t triggerUs = ZXtimeDiffMs(trigger, ZXtime{}) * 1000 + triggerMicros;
+    const std::int64_t beforeUs = (static_cast<std::int64_t>(position) - 1) * 1000000 / rate;
+    std::string a = DateLine(triggerUs - beforeUs);
     if (!a.empty()) {
       cfg.Put(a + "\r\n");
-      std::string b = DateLine(trigger);
+      std::string b = DateLine(triggerUs);
       if (!b.empty()) cfg.Put(b + "\r\n");
     }
   }
