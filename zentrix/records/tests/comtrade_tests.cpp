@@ -1206,6 +1206,71 @@ TEST_F(Comtrade, AMergePadsByTheMicrosecondsOfTheFirstSample) {
   }
 }
 
+// A merged set saved as COMTRADE holds every position of the set, from the
+// one its first date line names: recordings that start 750 us apart (3
+// samples at 4000 per second) come back as they lay, whichever of them gives
+// the rate lines (the last one's channels). The data lines followed that
+// recording's own samples only: the other's first (or last) 3 samples were
+// dropped, and the first line, stamped as the set's first position, held
+// the later recording's first sample, so the earlier one came back 3
+// samples early against its times.
+TEST_F(Comtrade, AMergedSaveHoldsEveryPositionOfTheSet) {
+  const auto recording = [&](const std::string& name, const char* start, int base) {
+    WriteFile(Path(name + ".cfg"), std::string("ST,DEV,1999\r\n1,1A,0D\r\n1,I" + name +
+                                               ",,,A,1,0,0,-32767,32767,1,1,P\r\n50\r\n1\r\n4000,800\r\n01/02/2005,") +
+                                       start + "\r\n01/02/2005,10:00:00.100000\r\nASCII\r\n1\r\n");
+    std::string dat;
+    for (int i = 1; i <= 800; ++i)
+      dat += std::to_string(i) + "," + std::to_string((i - 1) * 250) + "," + std::to_string(base + i) + "\r\n";
+    WriteFile(Path(name + ".dat"), dat);
+  };
+  recording("a", "10:00:00.000000", 1000);
+  recording("b", "10:00:00.000750", 5000);
+  for (const bool laterLast : {true, false}) {
+    SCOPED_TRACE(laterLast);
+    ASSERT_EQ(ZXsetOpen(1, laterLast ? "a.cfg" : "b.cfg", Dir(), ZX_FMT_COMTRADE, 0), 0);
+    ASSERT_EQ(ZXsetOpen(2, laterLast ? "b.cfg" : "a.cfg", Dir(), ZX_FMT_COMTRADE, 0), 0);
+    ASSERT_EQ(ZXsetMerge(1, 1, 2, 0, 0, 0, 0), 0);
+    int recorded = 0, samples = 0, lead = 0, trail = 0, total = 0, position = 0;
+    ASSERT_EQ(ZXsetGetCounts(1, recorded, samples, lead, trail, total), 0);
+    ASSERT_EQ(total, 803);
+    ASSERT_EQ(ZXsetGetTriggerPos(1, position), 0);
+    ASSERT_EQ(ZXsetSaveAs(1, "m.cfg", Dir(), ZX_FMT_COMTRADE), 0);
+    const auto lines = tqv::text::SplitLines(ReadFile(Path("m.CFG")));
+    ASSERT_GE(lines.size(), 6u);
+    EXPECT_EQ(lines[lines.size() - 4], "4000,803");
+    EXPECT_EQ(lines[lines.size() - 3], "02/01/05,10:00:00.000000");
+    ASSERT_EQ(ZXsetOpen(3, "m.cfg", Dir(), ZX_FMT_COMTRADE, 0), 0);
+    int back = 0;
+    ASSERT_EQ(ZXsetGetTriggerPos(3, back), 0);
+    EXPECT_EQ(back, position);
+    for (int c = 1; c <= 2; ++c) EXPECT_EQ(Raw(3, c, false, 803), Raw(1, c, false, 803)) << c;
+    ZXstoreReset();
+    std::filesystem::remove(Path("m.CFG"));
+    std::filesystem::remove(Path("m.DAT"));
+  }
+  // The recording that gives the rate lines at a slower rate (2000 per
+  // second, its first sample 2 positions of 4000 in): the positions before
+  // it are a rate line of the set's rate of their own, and its samples come
+  // back where they lay.
+  WriteFile(Path("s.cfg"), "ST,DEV,1999\r\n1,1A,0D\r\n1,IS,,,A,1,0,0,-32767,32767,1,1,P\r\n50\r\n1\r\n2000,400\r\n"
+                           "01/02/2005,10:00:00.000500\r\n01/02/2005,10:00:00.100000\r\nASCII\r\n1\r\n");
+  std::string dat;
+  for (int i = 1; i <= 400; ++i) dat += std::to_string(i) + "," + std::to_string((i - 1) * 500) + "," + std::to_string(i * 2) + "\r\n";
+  WriteFile(Path("s.dat"), dat);
+  ASSERT_EQ(ZXsetOpen(1, "a.cfg", Dir(), ZX_FMT_COMTRADE, 0), 0);
+  ASSERT_EQ(ZXsetOpen(2, "s.cfg", Dir(), ZX_FMT_COMTRADE, 0), 0);
+  ASSERT_EQ(ZXsetMerge(1, 1, 2, 0, 0, 0, 0), 0);
+  ASSERT_EQ(ZXsetSaveAs(1, "m.cfg", Dir(), ZX_FMT_COMTRADE), 0);
+  const auto lines = tqv::text::SplitLines(ReadFile(Path("m.CFG")));
+  ASSERT_GE(lines.size(), 7u);
+  EXPECT_EQ(lines[lines.size() - 6], "2");
+  EXPECT_EQ(lines[lines.size() - 5], "4000,2");
+  EXPECT_EQ(lines[lines.size() - 4], "2000,402");
+  ASSERT_EQ(ZXsetOpen(3, "m.cfg", Dir(), ZX_FMT_COMTRADE, 0), 0);
+  EXPECT_EQ(Raw(3, 2, false, 801), Raw(1, 2, false, 801));
+}
+
 TEST_F(Comtrade, FirstSampleTimeBorrowsASecond) {
   zxtest::RFileLayout layout;
   layout.hundredths = 10;  // trigger 10:05:07.100
