@@ -386,6 +386,13 @@ int ZXbinOpen(int setNumber, ZXpath path, int id, ZXrecord& rec) {
     return ZXreasonSet(ZX_ERR_VALUE, ZXwhy::binTime);
   ZXtime before = ZXtimeOfSample(trigger, rate);
   ZXtimeAdd(rec.startTime, rec.triggerTime, '-', before);
+  // The microseconds the time before the trigger sample has past its
+  // milliseconds (at 4000 per second 3 samples are 0.75 ms): the trigger
+  // sample at another rate is placed with them (sample 7 at 8000 per
+  // second, not 1).
+  const std::int64_t k = static_cast<std::int64_t>(trigger) - 1;
+  const std::int64_t rest = ((k % rate) + rate) % rate;
+  rec.preMicros = static_cast<int>(rest * 1000000 / rate - static_cast<std::int64_t>(before.ms) * 1000);
   rec.segmentCount = 1;
   rec.segments[0].rate = rate;
   rec.segments[0].count = rec.recordedCount;

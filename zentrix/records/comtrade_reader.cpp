@@ -416,6 +416,7 @@ int ZXcomOpen(int setNumber, ZXpath path, int id, ZXrecord& rec) {
   rec.startTime = start;
   rec.triggerTime = trigger;
   rec.preMicros = cfg.trigger.us - cfg.start.us;
+  rec.triggerMicros = cfg.trigger.us;
   rec.scale = 1.0;
 
   for (int i = 0; i < cfg.anaCount; ++i) {

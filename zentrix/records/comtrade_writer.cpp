@@ -62,13 +62,20 @@ class Writer {
 // A date line: month/day/year (two digits, years since 1900 less 100 from
 // 2000 on), time, microseconds. A year outside 1970-2069, whose two digits
 // a reader takes as another century, is written with its four digits.
-std::string DateLine(ZXtime t) {
+// micros: the time in microseconds since the epoch.
+std::string DateLine(std::int64_t micros) {
+  std::int64_t sec = micros / 1000000, rest = micros % 1000000;
+  if (rest < 0) {
+    rest += 1000000;
+    sec -= 1;
+  }
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, ms = 0;
-  if (!ZXtimeSplit(t, year, month, day, hour, minute, second, ms)) return {};
+  if (!ZXtimeSplit(ZXtime{sec, static_cast<std::uint16_t>(rest / 1000)}, year, month, day, hour, minute, second, ms))
+    return {};
   const int full = year + 1900;
   const int written = full >= 1970 && full <= 2069 ? full % 100 : full;
   return tqv::text::Format("%02d/%02d/%02d,%02d:%02d:%02d.%06ld", month + 1, day, written, hour, minute, second,
-                           static_cast<long>(ms) * 1000L);
+                           static_cast<long>(rest));
 }
 
 // A multiplier (kept in single precision by the reader) or an offset (kept
@@ -114,7 +121,34 @@ struct SaveChannels {
   std::vector<double> anaOffset;  // the offset b of each, for its values as delivered
   std::vector<ZXdigChan*> dig;
   ZXrecord* timing = nullptr;
+  // The rate lines: the timing record's segments, the set's positions
+  // before and after it (its pads) joined to its first and last segment
+  // when that is at the set's rate, else segments of their own.
+  std::vector<ZXsegment> segments;
 };
+
+// The rate lines of a save over every position of the set, from the one
+// the first date line names; false when they are more than a recording
+// holds. The data lines followed the timing record's own samples only: the
+// positions before it (where another record's samples lie) were dropped
+// and its first sample was stamped as the set's first position.
+bool OutputSegments(const ZXrecord& timing, std::vector<ZXsegment>& out) {
+  out.assign(timing.segments.begin(), timing.segments.begin() + std::clamp(timing.segmentCount, 0, ZX_MAX_SEGMENTS));
+  const auto pad = [&](int count, bool front) {
+    if (count <= 0) return;
+    if (!out.empty()) {
+      ZXsegment& edge = front ? out.front() : out.back();
+      if (edge.rate == timing.rate) {
+        edge.count += count;
+        return;
+      }
+    }
+    out.insert(front ? out.begin() : out.end(), ZXsegment{timing.rate, count, 1});
+  };
+  pad(timing.leadPad, true);
+  pad(timing.trailPad, false);
+  return static_cast<int>(out.size()) <= ZX_MAX_SEGMENTS;
+}
 
 int GatherChannels(int setNumber, ZXrecord* first, SaveChannels& out) {
   int anaCount = 0, digCount = 0;
@@ -187,7 +221,6 @@ int ConfigLines(int setNumber, const ZXrecord& first, const SaveChannels& channe
   const int anaCount = static_cast<int>(channels.ana.size());
   const int digCount = static_cast<int>(channels.dig.size());
   const int total = values.total;
-  const ZXrecord* timing = channels.timing;
   const int labelSet = setNumber == 0 ? 1 : setNumber;
   std::string station, unit;
   ZXsetGetStation(labelSet, station);
@@ -231,24 +264,29 @@ int ConfigLines(int setNumber, const ZXrecord& first, const SaveChannels& channe
     return ZXreasonSet(ZX_ERR_FORMAT, ZXwhy::writeNotANumber, "the recording", "line frequency");
   cfg.Put(lf + "\r\n");
   // The rate lines and the data lines follow the same record's segments.
-  cfg.Put(tqv::text::Format("%d\r\n", timing->segmentCount));
+  cfg.Put(tqv::text::Format("%zu\r\n", channels.segments.size()));
   long long end = 0;
-  for (int k = 0; k < timing->segmentCount; ++k) {
-    end += timing->segments[k].count;
-    cfg.Put(tqv::text::Format("%d,%lld\r\n", timing->segments[k].rate, end));
+  for (const ZXsegment& seg : channels.segments) {
+    end += seg.count;
+    cfg.Put(tqv::text::Format("%d,%lld\r\n", seg.rate, end));
   }
   ZXtime trigger;
-  int position = 0, rate = 0;
+  int position = 0, rate = 0, triggerMicros = 0;
   if (ZXsetGetTrigger(setNumber, trigger) == 0 && ZXsetGetTriggerPos(setNumber, position) == 0 &&
-      ZXsetGetRate(setNumber, rate) == 0 && rate > 0) {
-    // The trigger less (position - 1) samples; a trigger before the first
-    // sample (position below 1) puts the first sample after it.
-    ZXtime startTime;
-    ZXtimeAdd(startTime, trigger, '-', ZXtimeOfSample(position, rate));
-    std::string a = DateLine(startTime);
+      ZXsetGetRate(setNumber, rate) == 0 && rate > 0 && ZXsetGetTriggerMicros(setNumber, triggerMicros) == 0) {
+    // The trigger as read, to its microseconds, and the first sample
+    // (position - 1) samples before it, to the microsecond (cut toward the
+    // trigger): read back, the trigger lies at the same sample. A trigger
+    // before the first sample (position below 1) puts the first sample
+    // after it. Times cut to the millisecond moved it (a trigger 100.75 ms
+    // after the first sample at 4000 per second, sample 404, came back as
+    // sample 401).
+    const std::int64_t triggerUs = ZXtimeDiffMs(trigger, ZXtime{}) * 1000 + triggerMicros;
+    const std::int64_t beforeUs = (static_cast<std::int64_t>(position) - 1) * 1000000 / rate;
+    std::string a = DateLine(triggerUs - beforeUs);
     if (!a.empty()) {
       cfg.Put(a + "\r\n");
-      std::string b = DateLine(trigger);
+      std::string b = DateLine(triggerUs);
       if (!b.empty()) cfg.Put(b + "\r\n");
     }
   }
@@ -256,7 +294,8 @@ int ConfigLines(int setNumber, const ZXrecord& first, const SaveChannels& channe
   return ZX_OK;
 }
 
-// The data file's lines: one per sample of the timing record's segments.
+// The data file's lines: one per sample of the rate lines, from the set's
+// first position.
 void DataLines(const SaveChannels& channels, const SaveValues& values, Writer& dat) {
   const ZXrecord* timing = channels.timing;
   const int anaCount = static_cast<int>(channels.ana.size());
@@ -264,9 +303,8 @@ void DataLines(const SaveChannels& channels, const SaveValues& values, Writer& d
   const int total = values.total;
   long long sampleNumber = 1;
   long long segStartUs = 0;
-  long long segStartIndex = timing->leadPad;
-  for (int k = 0; k < timing->segmentCount; ++k) {
-    const ZXsegment& seg = timing->segments[k];
+  long long segStartIndex = 0;
+  for (const ZXsegment& seg : channels.segments) {
     const double period = 1e6 / seg.rate;
     const long long stepIndex = std::max(1, timing->rate / seg.rate);
     // A sample at its place on the record's axis (its rate a whole number
@@ -279,7 +317,7 @@ void DataLines(const SaveChannels& channels, const SaveValues& values, Writer& d
       long long index = segStartIndex + j * stepIndex;
       dat.PutInt(sampleNumber++);
       dat.Put(",");
-      dat.PutInt(onAxis ? (index - timing->leadPad) * 1000000LL / timing->rate
+      dat.PutInt(onAxis ? index * 1000000LL / timing->rate
                         : static_cast<long long>(j * period + static_cast<double>(segStartUs)));
       for (int c = 0; c < anaCount; ++c) {
         dat.Put(",");
@@ -333,6 +371,9 @@ int ZXcomSave(int setNumber, ZXpath target) {
   if (timing->rate <= 0) return ZX_ERR_FORMAT;
   for (int k = 0; k < timing->segmentCount; ++k)
     if (timing->segments[k].rate <= 0 || timing->segments[k].count < 0) return ZX_ERR_FORMAT;
+  if (!OutputSegments(*timing, channels.segments))
+    return ZXreasonSet(ZX_ERR_FORMAT, ZXwhy::writeCount, "the rate lines with the set's positions around the recording",
+                       static_cast<long long>(channels.segments.size()), "a recording", static_cast<long long>(ZX_MAX_SEGMENTS));
   SaveValues values;
   rc = ReadValues(setNumber, channels, values);
   if (rc != ZX_OK) return rc;

@@ -43,6 +43,9 @@ struct ZXrecord {
   // trigger exceeds its whole milliseconds (-999..999): a COMTRADE
   // recording's date lines give them; the trigger sample is placed with them.
   int preMicros = 0;
+  // The microseconds after triggerTime's milliseconds (0..999) its COMTRADE
+  // date line gives; a save as COMTRADE writes them.
+  int triggerMicros = 0;
   ZXtime timeShift;            // shift from aligning the set's recordings
   int triggerSample = 1;       // 1-based sample at the trigger
   int hasSecondPath = 0;

@@ -216,16 +216,23 @@ int ZXsetPad(int setNumber) {
   if (set == nullptr) return ZX_ERR_ARG;
   std::vector<ZXrecord*> recs = RecordsOf(*set);
   if (recs.empty()) return ZX_OK;
+  // q: the samples from a record's first sample to its trigger, as its
+  // trigger sample places them (to the microseconds its times give), less
+  // its shift; each record's trigger then lies its shift after the
+  // earliest. The times from first sample to trigger cut to milliseconds
+  // put the same recording, once with the microseconds of its first sample
+  // and once without, a sample apart.
   std::vector<std::int64_t> q(recs.size());
   std::int64_t m = 0;
   for (size_t i = 0; i < recs.size(); ++i) {
-    q[i] = ZXtimeDiffMs(recs[i]->triggerTime, recs[i]->startTime) - ZXtimeDiffMs(recs[i]->timeShift, ZXtime{});
+    const std::int64_t shiftMs = ZXtimeDiffMs(recs[i]->timeShift, ZXtime{});
+    const std::int64_t shift = (shiftMs < 0 ? -1 : 1) * ZXtimeToSamples(recs[i]->timeShift, set->rate);
+    q[i] = static_cast<std::int64_t>(recs[i]->triggerSample) - 1 - shift;
     m = std::max(m, q[i]);
   }
   std::int64_t total = 0;
   for (size_t i = 0; i < recs.size(); ++i) {
-    std::int64_t d = m - q[i];
-    std::int64_t lead = ZXtimeToSamples(ZXtimeAddMs(ZXtime{}, d), set->rate);
+    const std::int64_t lead = m - q[i];
     if (lead > 1000000000) return ZX_ERR_MEMORY;
     recs[i]->leadPad = static_cast<int>(lead);
     total = std::max(total, static_cast<std::int64_t>(recs[i]->sampleCount) + lead);
@@ -361,6 +368,14 @@ int ZXsetGetTrigger(int setNumber, ZXtime& out) {
 int ZXsetGetTriggerPos(int setNumber, int& out) {
   ZX_WITH_SET(setNumber);
   return ZXrecGetTriggerPos(set->reference, out);
+}
+
+int ZXsetGetTriggerMicros(int setNumber, int& out) {
+  ZX_WITH_SET(setNumber);
+  const ZXrecord* r = ZXstore().FindRecord(set->reference);
+  if (r == nullptr) return ZX_ERR_ARG;
+  out = r->triggerMicros;
+  return ZX_OK;
 }
 
 int ZXsetGetCounts(int setNumber, int& recorded, int& samples, int& lead, int& trail, int& total) {

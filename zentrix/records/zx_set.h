@@ -21,6 +21,9 @@ int ZXsetPad(int setNumber);
 int ZXsetGetPath(int setNumber, ZXpath& out);
 int ZXsetGetTrigger(int setNumber, ZXtime& out);
 int ZXsetGetTriggerPos(int setNumber, int& out);
+// The microseconds after the set's trigger time's milliseconds (0..999):
+// what a COMTRADE date line gave, 0 for the other formats.
+int ZXsetGetTriggerMicros(int setNumber, int& out);
 int ZXsetGetCounts(int setNumber, int& recorded, int& samples, int& lead, int& trail, int& total);
 int ZXsetGetRate(int setNumber, int& out);
 int ZXsetGetChannelCounts(int setNumber, int& ana, int& dig);

@@ -276,6 +276,48 @@ TEST_F(BinRec, SaveRefusesWhatTheFormatCannotSay) {
   EXPECT_FALSE(std::filesystem::exists(Path("R0001.001")));
 }
 
+// Merged with a recording of a faster rate, a recorder file's trigger stays
+// at its sample: at 4000 per second sample 4 (0.75 ms after the first) is
+// sample 7 at 8000, and lies where the other recording's trigger of the same
+// time does. Its first sample's time was kept to the millisecond only, and
+// the trigger worked out from it at the faster rate came to sample 1 (and at
+// 600 per second sample 2, 1.67 ms, to sample 2 of 1200 instead of 3).
+TEST_F(BinRec, AtAFasterRateTheTriggerStaysAtItsSample) {
+  const struct {
+    int rateCode, trigger, faster, triggerThere;
+  } cases[] = {{5, 4, 8000, 7}, {0x82, 2, 1200, 3}, {0x82, 5, 1200, 9}, {3, 3, 2000, 5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.trigger);
+    RFileLayout s;
+    s.rateCode = c.rateCode;
+    s.trigger = c.trigger;
+    s.analogue = {std::vector<int>(40, 16), std::vector<int>(40, -5)};
+    WriteFile(Path("R0001.001"), zxtest::BuildRFile(s));
+    // Triggered at its first sample, at the recorder file's trigger time.
+    WriteFile(Path("fast.cfg"), "S,1\r\n1,1A,0D\r\n1,IA,,,A,1,0,0,-32767,32767\r\n50\r\n1\r\n" +
+                                    std::to_string(c.faster) +
+                                    ",20\r\n03/12/04,10:05:07.250000\r\n03/12/04,10:05:07.250000\r\nASCII\r\n");
+    std::string dat;
+    for (int i = 0; i < 20; ++i) dat += std::to_string(i + 1) + ",0," + std::to_string(i) + "\r\n";
+    WriteFile(Path("fast.dat"), dat);
+    ASSERT_EQ(ZXsetOpen(1, "R0001.001", Dir(), ZX_FMT_BINREC, 0), 0);
+    ASSERT_EQ(ZXsetOpen(2, "fast.cfg", Dir(), ZX_FMT_COMTRADE, 0), 0);
+    ASSERT_EQ(ZXsetMerge(1, 1, 2, 0, 0, 0, 0), 0);
+    int count = 0, ids[3] = {};
+    ASSERT_EQ(ZXsetGetRecords(1, count, ids), 0);
+    ASSERT_EQ(count, 2);
+    ZXrecord* recorder = nullptr;
+    ASSERT_EQ(ZXrecLookup(ids[0], recorder), 1);
+    EXPECT_EQ(recorder->rate, c.faster);
+    EXPECT_EQ(recorder->triggerSample, c.triggerThere);
+    int atRecorder = 0, atOther = 0;
+    ASSERT_EQ(ZXrecGetTriggerPos(ids[0], atRecorder), 0);
+    ASSERT_EQ(ZXrecGetTriggerPos(ids[1], atOther), 0);
+    EXPECT_EQ(atRecorder, atOther);
+    ZXstoreReset();
+  }
+}
+
 // A recorder file and the same recording saved as COMTRADE start at the
 // same time whatever the rate: merged, neither is padded. (The time of the
 // trigger sample taken as whole milliseconds per sample put the start 133

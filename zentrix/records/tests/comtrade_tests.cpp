@@ -1110,6 +1110,167 @@ TEST_F(Comtrade, TheTriggerLiesWhereItsMicrosecondsPlaceIt) {
   }
 }
 
+// A save as COMTRADE keeps the trigger time as read, to its microseconds,
+// and writes the first sample's time that many samples before it, to the
+// microsecond: read back, the trigger lies at the same sample and every
+// sample at its place. Times cut to the millisecond moved the trigger (at
+// 4000 per second a trigger 100.75 ms after the first sample, sample 404,
+// came back as sample 401; at 3000 per second 33.3 ms were written as 33,
+// sample 101 came back as 100).
+TEST_F(Comtrade, ASaveKeepsTheTriggerToItsMicroseconds) {
+  struct Case {
+    int rate;
+    const char* start;
+    const char* trigger;
+    int position;
+    const char* writtenStart;  // the trigger less (position - 1) samples
+  };
+  const Case cases[] = {
+      {4000, "10:00:00.000000", "10:00:00.100750", 404, "10:00:00.000000"},
+      {4800, "10:00:00.000000", "10:00:00.208333", 1001, "10:00:00.000000"},  // 208333.3 us
+      {4000, "10:00:00.000900", "10:00:00.101100", 402, "10:00:00.000850"},  // 400.8 samples: on the trigger's grid
+      {3000, "10:00:00.000000", "10:00:00.033333", 101, "10:00:00.000000"},
+      {4000, "10:00:00.999250", "10:00:01.000000", 4, "10:00:00.999250"},  // a second borrowed
+      {1000, "10:00:00.000000", "10:00:00.020000", 21, "10:00:00.000000"},  // whole milliseconds: as before
+  };
+  for (const Case& c : cases) {
+    const std::string cfg = std::string("ST,DEV,1999\r\n1,1A,0D\r\n1,IA,,,A,1,0,0,-32767,32767,1,1,P\r\n50\r\n1\r\n") +
+                            std::to_string(c.rate) + ",1200\r\n01/02/2005," + c.start + "\r\n01/02/2005," + c.trigger +
+                            "\r\nASCII\r\n1\r\n";
+    std::string dat;
+    for (int i = 1; i <= 1200; ++i)
+      dat += std::to_string(i) + "," + std::to_string((i - 1) * 1000000LL / c.rate) + "," + std::to_string(i) + "\r\n";
+    WriteFile(Path("t.cfg"), cfg);
+    WriteFile(Path("t.dat"), dat);
+    ASSERT_EQ(ZXsetOpen(1, "t.cfg", Dir(), ZX_FMT_COMTRADE, 0), 0) << c.trigger;
+    // Two records make the writer write (one COMTRADE recording is copied).
+    ASSERT_EQ(ZXsetOpen(2, "t.cfg", Dir(), ZX_FMT_COMTRADE, 0), 0);
+    ASSERT_EQ(ZXsetMerge(1, 1, 2, 0, 0, 0, 0), 0);
+    ASSERT_EQ(ZXsetSaveAs(1, "out.cfg", Dir(), ZX_FMT_COMTRADE), 0) << c.trigger;
+    const auto lines = tqv::text::SplitLines(ReadFile(Path("out.CFG")));
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[lines.size() - 3], std::string("02/01/05,") + c.writtenStart) << c.trigger;
+    EXPECT_EQ(lines[lines.size() - 2], std::string("02/01/05,") + c.trigger);
+    ASSERT_EQ(ZXsetOpen(3, "out.cfg", Dir(), ZX_FMT_COMTRADE, 0), 0);
+    int position = 0;
+    ASSERT_EQ(ZXsetGetTriggerPos(3, position), 0);
+    EXPECT_EQ(position, c.position) << c.rate << " " << c.start << " " << c.trigger;
+    EXPECT_EQ(Raw(3, 1, false, 1200), Raw(1, 1, false, 1200)) << c.trigger;
+    ZXstoreReset();
+    std::filesystem::remove(Path("out.CFG"));
+    std::filesystem::remove(Path("out.DAT"));
+  }
+}
+
+// Merged, two recordings whose triggers have the same time have them at
+// the same position, and each is padded by what its first sample lies after
+// the other's, to the microseconds its times give: a first sample 750 us
+// after the other's (3 samples at 4000 per second) is padded 3 positions.
+// The times cut to milliseconds padded neither, and the later one's samples
+// lay 3 positions early against its trigger time.
+TEST_F(Comtrade, AMergePadsByTheMicrosecondsOfTheFirstSample) {
+  const struct {
+    const char* start;
+    int triggerSample, lead;
+  } cases[] = {{"10:00:00.000250", 400, 1}, {"10:00:00.000750", 398, 3}, {"10:00:00.000000", 401, 0}};
+  const auto recording = [&](const std::string& name, const char* start) {
+    WriteFile(Path(name + ".cfg"), std::string("ST,DEV,1999\r\n1,1A,0D\r\n1,IA,,,A,1,0,0,-32767,32767,1,1,P\r\n50\r\n1\r\n"
+                                               "4000,800\r\n01/02/2005,") +
+                                       start + "\r\n01/02/2005,10:00:00.100000\r\nASCII\r\n1\r\n");
+    std::string dat;
+    for (int i = 1; i <= 800; ++i) dat += std::to_string(i) + "," + std::to_string((i - 1) * 250) + ",7\r\n";
+    WriteFile(Path(name + ".dat"), dat);
+  };
+  recording("b", "10:00:00.000000");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.start);
+    recording("a", c.start);
+    ASSERT_EQ(ZXsetOpen(1, "a.cfg", Dir(), ZX_FMT_COMTRADE, 0), 0);
+    ASSERT_EQ(ZXsetOpen(2, "b.cfg", Dir(), ZX_FMT_COMTRADE, 0), 0);
+    ASSERT_EQ(ZXsetMerge(1, 1, 2, 0, 0, 0, 0), 0);
+    int count = 0, ids[3] = {};
+    ASSERT_EQ(ZXsetGetRecords(1, count, ids), 0);
+    ASSERT_EQ(count, 2);
+    ZXrecord* a = nullptr;
+    ZXrecord* b = nullptr;
+    ASSERT_EQ(ZXrecLookup(ids[0], a), 1);
+    ASSERT_EQ(ZXrecLookup(ids[1], b), 1);
+    EXPECT_EQ(a->triggerSample, c.triggerSample);
+    EXPECT_EQ(a->leadPad, c.lead);
+    EXPECT_EQ(b->leadPad, 0);
+    int atA = 0, atB = 0;
+    ASSERT_EQ(ZXrecGetTriggerPos(ids[0], atA), 0);
+    ASSERT_EQ(ZXrecGetTriggerPos(ids[1], atB), 0);
+    EXPECT_EQ(atA, atB);
+    ZXstoreReset();
+  }
+}
+
+// A merged set saved as COMTRADE holds every position of the set, from the
+// one its first date line names: recordings that start 750 us apart (3
+// samples at 4000 per second) come back as they lay, whichever of them gives
+// the rate lines (the last one's channels). The data lines followed that
+// recording's own samples only: the other's first (or last) 3 samples were
+// dropped, and the first line, stamped as the set's first position, held
+// the later recording's first sample, so the earlier one came back 3
+// samples early against its times.
+TEST_F(Comtrade, AMergedSaveHoldsEveryPositionOfTheSet) {
+  const auto recording = [&](const std::string& name, const char* start, int base) {
+    WriteFile(Path(name + ".cfg"), std::string("ST,DEV,1999\r\n1,1A,0D\r\n1,I" + name +
+                                               ",,,A,1,0,0,-32767,32767,1,1,P\r\n50\r\n1\r\n4000,800\r\n01/02/2005,") +
+                                       start + "\r\n01/02/2005,10:00:00.100000\r\nASCII\r\n1\r\n");
+    std::string dat;
+    for (int i = 1; i <= 800; ++i)
+      dat += std::to_string(i) + "," + std::to_string((i - 1) * 250) + "," + std::to_string(base + i) + "\r\n";
+    WriteFile(Path(name + ".dat"), dat);
+  };
+  recording("a", "10:00:00.000000", 1000);
+  recording("b", "10:00:00.000750", 5000);
+  for (const bool laterLast : {true, false}) {
+    SCOPED_TRACE(laterLast);
+    ASSERT_EQ(ZXsetOpen(1, laterLast ? "a.cfg" : "b.cfg", Dir(), ZX_FMT_COMTRADE, 0), 0);
+    ASSERT_EQ(ZXsetOpen(2, laterLast ? "b.cfg" : "a.cfg", Dir(), ZX_FMT_COMTRADE, 0), 0);
+    ASSERT_EQ(ZXsetMerge(1, 1, 2, 0, 0, 0, 0), 0);
+    int recorded = 0, samples = 0, lead = 0, trail = 0, total = 0, position = 0;
+    ASSERT_EQ(ZXsetGetCounts(1, recorded, samples, lead, trail, total), 0);
+    ASSERT_EQ(total, 803);
+    ASSERT_EQ(ZXsetGetTriggerPos(1, position), 0);
+    ASSERT_EQ(ZXsetSaveAs(1, "m.cfg", Dir(), ZX_FMT_COMTRADE), 0);
+    const auto lines = tqv::text::SplitLines(ReadFile(Path("m.CFG")));
+    ASSERT_GE(lines.size(), 6u);
+    EXPECT_EQ(lines[lines.size() - 4], "4000,803");
+    EXPECT_EQ(lines[lines.size() - 3], "02/01/05,10:00:00.000000");
+    ASSERT_EQ(ZXsetOpen(3, "m.cfg", Dir(), ZX_FMT_COMTRADE, 0), 0);
+    int back = 0;
+    ASSERT_EQ(ZXsetGetTriggerPos(3, back), 0);
+    EXPECT_EQ(back, position);
+    for (int c = 1; c <= 2; ++c) EXPECT_EQ(Raw(3, c, false, 803), Raw(1, c, false, 803)) << c;
+    ZXstoreReset();
+    std::filesystem::remove(Path("m.CFG"));
+    std::filesystem::remove(Path("m.DAT"));
+  }
+  // The recording that gives the rate lines at a slower rate (2000 per
+  // second, its first sample 2 positions of 4000 in): the positions before
+  // it are a rate line of the set's rate of their own, and its samples come
+  // back where they lay.
+  WriteFile(Path("s.cfg"), "ST,DEV,1999\r\n1,1A,0D\r\n1,IS,,,A,1,0,0,-32767,32767,1,1,P\r\n50\r\n1\r\n2000,400\r\n"
+                           "01/02/2005,10:00:00.000500\r\n01/02/2005,10:00:00.100000\r\nASCII\r\n1\r\n");
+  std::string dat;
+  for (int i = 1; i <= 400; ++i) dat += std::to_string(i) + "," + std::to_string((i - 1) * 500) + "," + std::to_string(i * 2) + "\r\n";
+  WriteFile(Path("s.dat"), dat);
+  ASSERT_EQ(ZXsetOpen(1, "a.cfg", Dir(), ZX_FMT_COMTRADE, 0), 0);
+  ASSERT_EQ(ZXsetOpen(2, "s.cfg", Dir(), ZX_FMT_COMTRADE, 0), 0);
+  ASSERT_EQ(ZXsetMerge(1, 1, 2, 0, 0, 0, 0), 0);
+  ASSERT_EQ(ZXsetSaveAs(1, "m.cfg", Dir(), ZX_FMT_COMTRADE), 0);
+  const auto lines = tqv::text::SplitLines(ReadFile(Path("m.CFG")));
+  ASSERT_GE(lines.size(), 7u);
+  EXPECT_EQ(lines[lines.size() - 6], "2");
+  EXPECT_EQ(lines[lines.size() - 5], "4000,2");
+  EXPECT_EQ(lines[lines.size() - 4], "2000,402");
+  ASSERT_EQ(ZXsetOpen(3, "m.cfg", Dir(), ZX_FMT_COMTRADE, 0), 0);
+  EXPECT_EQ(Raw(3, 2, false, 801), Raw(1, 2, false, 801));
+}
+
 TEST_F(Comtrade, FirstSampleTimeBorrowsASecond) {
   zxtest::RFileLayout layout;
   layout.hundredths = 10;  // trigger 10:05:07.100
