@@ -178,7 +178,9 @@ TEST(Lists, WhatStandsUnderTheChosenListsNameIsSetAsideNotWrittenThrough) {
     const std::filesystem::path chosen = machine.home() / "MVN-KLF.002";
     PlantedWorkFile planted(kind, chosen, machine.project());
     ASSERT_TRUE(planted.ok()) << planted.error();
-    // The newest list is number 1, so number 2 is chosen.
+    // The newest list is number 1, so number 2 is chosen. A file system
+    // stamps a file's birth with a coarse clock: number 1 is made again
+    // until it is born later than what stands at number 2.
     const auto born = [](const std::filesystem::path& file) {
       FILETIME created{};
       tqv::fs::GetFileTime(file.string(), &created, nullptr, nullptr);
@@ -186,6 +188,7 @@ TEST(Lists, WhatStandsUnderTheChosenListsNameIsSetAsideNotWrittenThrough) {
     };
     ASSERT_TRUE(tqv::testing::WaitUntil(
         [&] {
+          std::filesystem::remove(machine.home() / "MVN-KLF.001");
           WriteFile(machine.home() / "MVN-KLF.001", "old\n");
           return born(machine.home() / "MVN-KLF.001") > born(chosen);
         },
