@@ -9,6 +9,7 @@
 #include "platform/com/com_ptr.h"
 #include "platform/fs/file_api.h"
 #include "platform/fs/files.h"
+#include "platform/fs/named_output.h"
 #include "platform/gdi/gdi.h"
 #include "platform/print/print.h"
 #include "platform/text/codepage.h"
@@ -317,8 +318,9 @@ void CDifferenceList::OnFileSave() {
   ofn.lpstrDefExt = "txt";
   ofn.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;
   if (!GetSaveFileNameA(&ofn)) return;
-  // Written whole or not at all.
-  if (!tqv::fs::WriteFileAtomic(file, DifferenceRowsText(m_rows))) {
+  // The output the person named: written whole or not at all, a link kept
+  // and its file written, a pipe nobody reads refused at once.
+  if (!tqv::fs::WriteNamedOutput(file, DifferenceRowsText(m_rows))) {
     const std::string message = std::string("An error occurred while accessing ") + file + ".";
     MessageBoxA(m_hWnd, message.c_str(), "Differences", MB_OK | MB_ICONEXCLAMATION);
   }

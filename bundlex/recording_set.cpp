@@ -7,6 +7,7 @@
 #include "platform/fs/file_api.h"
 #include "platform/fs/files.h"
 #include "platform/fs/path.h"
+#include "platform/fs/regular_file.h"
 #include "platform/process/process.h"
 
 namespace bundlex {
@@ -46,7 +47,9 @@ std::string WriteTextFile(std::string_view path, std::string_view text, bool app
     if (!tqv::fs::WriteFileAtomic(path, line)) return FunctionFailure(kProcWriteText, kPathNotFound);
     return kOk;
   }
-  FILE* f = tqv::fs::OpenFile(path, "ab");
+  // Appended to only as a regular file (the upload list is the upload
+  // program's own file): never through a link, never waiting on a pipe.
+  FILE* f = tqv::fs::OpenRegularFile(path, tqv::fs::RegularOpen::kAppend);
   if (!f) return FunctionFailure(kProcWriteText, kPathNotFound);
   const bool ok = std::fwrite(line.data(), 1, line.size(), f) == line.size();
   if (std::fclose(f) != 0 || !ok) return FunctionFailure(kProcWriteText, kDeviceIOError);

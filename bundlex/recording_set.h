@@ -46,7 +46,8 @@ std::string ConvertRecording(const RecordingFiles& files, const RecordingContext
 // CR LF the failing call.
 std::string SetFileTimes(std::string_view path, const SYSTEMTIME& localTime);
 
-// Writes one line (CR LF); append adds to the file (made when missing),
+// Writes one line (CR LF); append adds to the file (made when missing; a
+// regular file only: a link or a pipe under the name is refused),
 // otherwise the file is replaced whole. With a pair the second text starts
 // at column 30. "Function 368: ..." on failure.
 std::string WriteTextFile(std::string_view path, std::string_view text, bool append);

@@ -37,7 +37,7 @@ int MessageBox(HWND owner, const std::string& text, UINT type) {
 
 void LogFailure(const char* where, const std::string& what) {
   auto& log = State().log;
-  if (!log) log = std::make_unique<CDebug>("Hexmire.log");
+  if (!log) log = std::make_unique<CDebug>(CDebug::LogFilePath("Hexmire.log"));
   log->Log("FAILED --> %s: %s", where, what);
 }
 

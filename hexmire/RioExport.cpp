@@ -13,6 +13,7 @@
 #include "hexmire/RioWriter.h"
 #include "platform/fs/file_api.h"
 #include "platform/fs/files.h"
+#include "platform/fs/named_output.h"
 #include "platform/fs/path.h"
 #include "platform/text/textfile.h"
 #include "platform/ui/common_dialogs.h"
@@ -200,8 +201,9 @@ void CPlotArea::OnExportRio() {
   plot.m_cutFlag = 0;
   plot.m_cutName.clear();
   std::string text = RioText(tmpl, Settings(), plot, m_exportList);
-  // Written beside the target and renamed in: the file is whole or absent.
-  if (!tqv::fs::WriteFileAtomic(target, tqv::text::ToCrLf(text))) LogFailure("CPlotArea::OnExportRio", target + " cannot be written");
+  // The output the person named: written whole or not at all, a link kept
+  // and its file written, a pipe nobody reads refused at once.
+  if (!tqv::fs::WriteNamedOutput(target, tqv::text::ToCrLf(text))) LogFailure("CPlotArea::OnExportRio", target + " cannot be written");
   ClearExportList();
   plot.m_legendDirty = 1;
   Invalidate();

@@ -6,6 +6,7 @@
 #include "inkwell/TreeWalk.h"
 #include "platform/base/win_errors.h"
 #include "platform/fs/files.h"
+#include "platform/fs/named_output.h"
 #include "platform/gdi/gdi.h"
 
 namespace inkwell {
@@ -37,7 +38,9 @@ HRESULT PrintToFile(IStorage* tree, const std::string& fileName, const PrintOpti
     if (c == '\n') file += '\r';
     file += c;
   }
-  if (!tqv::fs::WriteFileAtomic(fileName, file))
+  // The output the person named: written whole or not at all, a link kept
+  // and its file written, a pipe nobody reads refused at once.
+  if (!tqv::fs::WriteNamedOutput(fileName, file))
     return ReportError(SystemError(GetLastError()), "Failed to open file.", errorIid);
   return S_OK;
 }

@@ -10,6 +10,8 @@
 #include "platform/fs/file_api.h"
 #include "platform/machine/machine.h"
 #include "platform/print/print.h"
+#include "platform/testing/planted_names.h"
+#include "platform/testing/test_files.h"
 #include "platform/ui/snapshot.h"
 
 namespace {
@@ -109,6 +111,32 @@ TEST_F(DifferenceListTest, TheListShowsTheRowsAndSavesThemByteForByte) {
   EXPECT_EQ(bytes, ";;;;\r\nGeneral;General;;;\r\n2101;     2101;Line length;51.0;50.0\r\n2102;     2102;Line angle;81;80\r\n");
   EXPECT_FALSE(std::filesystem::exists(zpt_));
   EXPECT_FALSE(std::filesystem::exists(cmp_));
+}
+
+// The saved list is an output the person names: a link chosen in the save
+// dialog stays a link and the file it leads to gets the list; a pipe
+// nobody reads is refused at once (said in a box) and stays a pipe.
+TEST_F(DifferenceListTest, TheSavedFileKeepsWhatItsNameStandsFor) {
+  const std::filesystem::path saved = machine_.root() / "saved.txt";
+  const std::filesystem::path shared = machine_.root() / "shared.txt";
+  for (const auto& planted : tqv::testing::LinkAndPipe()) {
+    SCOPED_TRACE(planted.name);
+    tqv::testing::WriteFile(shared, "the shared list");
+    std::filesystem::remove(saved);
+    ASSERT_TRUE(planted.plant(saved, shared));
+    const bool pipe = planted.stays == std::filesystem::file_type::fifo;
+    WriteCompareFile(zpt_, "General\n2101\t50.0\t51.0\tLine length\n");
+    Show([&](HWND d, qmt::CDifferenceList&) {
+      automation::AnswerSaveFile(saved.string());
+      automation::AnswerMessageBox(IDYES);  // the name is there: replaced
+      if (pipe) automation::AnswerMessageBox(IDOK);
+      automation::PressKey(d, 'S', automation::kControl);
+    });
+    EXPECT_EQ(std::filesystem::symlink_status(saved).type(), planted.stays);
+    EXPECT_EQ(tqv::testing::ReadFile(shared),
+              pipe ? std::string("the shared list")
+                   : std::string(";;;;\r\nGeneral;General;;;\r\n2101;     2101;Line length;51.0;50.0\r\n"));
+  }
 }
 
 TEST_F(DifferenceListTest, SixtyThreeRowsPrintOnThreePages) {

@@ -11,6 +11,7 @@
 #include "bundlex/tests/fixtures.h"
 #include "platform/fs/file_api.h"
 #include "platform/testing/fresh_machine.h"
+#include "platform/testing/planted_names.h"
 #include "platform/testing/test_files.h"
 
 namespace fsys = std::filesystem;
@@ -98,6 +99,32 @@ TEST_F(RecordingSet, TheConfigurationToolsRecordingsGoOntoTheUploadList) {
   const std::string prefix = extract_.string() + "\\";
   EXPECT_EQ(ReadFile(install_ / "TQV" / "MOVAN" / "MVN-FTP.001"),
             prefix + "05032107.cfg\r\n" + prefix + "05032108.cfg\r\n");
+}
+
+// The upload list is the upload program's own file in its home folder: a
+// link or a pipe somebody put under its name is neither written through
+// nor waited on; the set keeps its names and the list's failure is logged.
+TEST_F(RecordingSet, TheUploadListIsNeverWrittenThroughALinkOrIntoAPipe) {
+  context_.identity.krt740 = true;
+  const fsys::path list = install_ / "TQV" / "MOVAN" / "MVN-FTP.001";
+  const fsys::path other = machine_.root() / "other.txt";
+  for (const auto& planted : tqv::testing::LinkAndPipe()) {
+    SCOPED_TRACE(planted.name);
+    WriteFile(other, "kept");
+    fsys::remove(list);
+    ASSERT_TRUE(planted.plant(list, other));
+    Unpacked(bundlex_testing::RelayHeader());
+    std::string set, status;
+    EXPECT_TRUE(tqv::testing::WriteEndsByItself(list, [&] { status = ConvertRecording(Files(), context_, set); }))
+        << "the upload list waits on the pipe";
+    EXPECT_EQ(status, "OK");
+    EXPECT_TRUE(fsys::exists(extract_ / "05032107.cfg"));
+    EXPECT_EQ(ReadFile(other), "kept");
+    EXPECT_EQ(fsys::symlink_status(list).type(), planted.stays);
+    EXPECT_NE(ReadFile(context_.logFile).find("Function 368: "), std::string::npos) << ReadFile(context_.logFile);
+    for (const char* ext : {".cfg", ".dat", ".hdr", ".zip"}) fsys::remove(extract_ / (std::string("05032107") + ext));
+    fsys::remove(context_.logFile);
+  }
 }
 
 TEST_F(RecordingSet, HeaderValuesThatAreNoPlainNameAreRefused) {

@@ -8,6 +8,7 @@
 #include "object_fixture.h"
 #include "platform/com/dispatch.h"
 #include "platform/profile/profile.h"
+#include "platform/testing/planted_names.h"
 
 namespace {
 
@@ -365,6 +366,32 @@ TEST_F(PrintObjectTest, AFailedFileWalkIsReportedAndLeavesNoHalfFile) {
   ASSERT_EQ(SavePrintToFile(kFileFromPrintDialog, "C:\\Nowhere\\list.txt"), S_OK);
   EXPECT_TRUE(FAILED(Object()->Print()));
   EXPECT_EQ(TakeError(), "Failed to open file.");
+}
+
+// The print file is an output the person named in the print dialog: a link
+// named there stays a link and the file it leads to gets the print; a pipe
+// nobody reads is refused at once ("Failed to open file.") and stays a pipe.
+TEST_F(PrintObjectTest, ThePrintFileKeepsWhatItsNameStandsFor) {
+  const std::filesystem::path out = Native("C:\\Temp\\list.txt");
+  const std::filesystem::path shared = Native("C:\\Temp\\shared.txt");
+  for (const auto& planted : tqv::testing::LinkAndPipe()) {
+    SCOPED_TRACE(planted.name);
+    const bool pipe = planted.stays == std::filesystem::file_type::fifo;
+    Write("C:\\Temp\\shared.txt", "previous print");
+    std::filesystem::remove(out);
+    ASSERT_TRUE(planted.plant(out, shared));
+    ASSERT_EQ(Hand(SmallTree().Get()), S_OK);
+    ASSERT_EQ(SavePrintToFile(kFileFromPrintDialog, "C:\\Temp\\list.txt"), S_OK);
+    if (pipe) {
+      EXPECT_TRUE(FAILED(Object()->Print()));
+      EXPECT_EQ(TakeError(), "Failed to open file.");
+      EXPECT_EQ(Read("C:\\Temp\\shared.txt"), "previous print");
+    } else {
+      EXPECT_EQ(Object()->Print(), S_OK) << TakeError();
+      EXPECT_NE(Read("C:\\Temp\\shared.txt").find("Station/Bay:"), std::string::npos);
+    }
+    EXPECT_EQ(std::filesystem::symlink_status(out).type(), planted.stays);
+  }
 }
 
 // The text server with a hook before an answer: a call that comes in while

@@ -4,8 +4,8 @@
 
 #include "movan/logs/catalog.h"
 #include "movan/logs/log_time.h"
+#include "movan/logs/work_file.h"
 #include "movan/state/run_state.h"
-#include "platform/fs/file_api.h"
 #include "platform/fs/path.h"
 #include "platform/text/numbers.h"
 
@@ -20,6 +20,11 @@ EventLog& State() {
   return log;
 }
 
+// The log is the program's own file in its data folder: opened only as a
+// regular file of the folder, whatever else stands under its name set
+// aside first (logs/work_file.h).
+std::FILE* OpenEventLogFile() { return MVFile_AppendToWorkFile(MVLog_EventLogPath().c_str(), "MVLog_OpenEventLog"); }
+
 void Write(const std::string& text) {
   EventLog& log = State();
   if (!log.file) return;
@@ -28,7 +33,8 @@ void Write(const std::string& text) {
   long limit = static_cast<long>(MVRun().size) * 100;
   if (std::ftell(log.file) >= limit) {
     std::fclose(log.file);
-    log.file = tqv::fs::OpenFile(MVLog_EventLogPath(), "a");
+    log.file = nullptr;  // what the reopen may log meanwhile goes nowhere
+    log.file = OpenEventLogFile();
   }
 }
 
@@ -39,7 +45,7 @@ std::string MVLog_EventLogPath() { return tqv::fs::Join(MVRun().dataDir, "MVN-LO
 void MVLog_OpenEventLog() {
   MVLog_CloseEventLog();
   if (MVInit_IsRemoteList()) return;
-  State().file = tqv::fs::OpenFile(MVLog_EventLogPath(), "a");
+  State().file = OpenEventLogFile();
 }
 
 void MVLog_CloseEventLog() {

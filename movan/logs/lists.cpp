@@ -9,6 +9,7 @@
 #include "common/print_list_hold.h"
 #include "movan/logs/event_log.h"
 #include "movan/logs/status_logs.h"
+#include "movan/logs/work_file.h"
 #include "movan/state/run_state.h"
 #include "platform/fs/file_api.h"
 #include "platform/fs/files.h"
@@ -144,7 +145,9 @@ int MVList_Open(MVListFamily family) {
       list.path = ListPath(info, number);
     }
   }
-  list.file = tqv::fs::OpenFile(list.path, "a");
+  // The list is the program's own file of its home folder: whatever else
+  // stands under its name is set aside first (logs/work_file.h).
+  list.file = MVFile_AppendToWorkFile(list.path.c_str(), "MVList_Open");
   if (!list.file) {
     list.hold.reset();
     if (family == kMVListRecorder) MVLog_FileError(list.path.c_str());

@@ -25,18 +25,12 @@ StatusLogs& State() {
 
 std::string ProjectFile(const char* name) { return tqv::fs::Join(MVRun().projectDir, name); }
 
-void Append(const std::string& path, const std::string& text) {
-  std::FILE* f = tqv::fs::OpenFile(path, "a");
-  if (!f) return;
-  std::fwrite(text.data(), 1, text.size(), f);
-  std::fclose(f);
-}
-
-// The project's status file ("MVN-STS.TMP"): in a folder others may write
-// in, so appended as a work file of its own, never through a link or
-// anything else under its name.
-void AppendToProjectFile(const char* name, const std::string& text, const char* caller) {
-  std::FILE* f = MVFile_AppendToWorkFile(ProjectFile(name).c_str(), caller);
+// The program's own files of fixed names (the logs and the result file in
+// the home folder, the status lines' copy "MVN-STS.TMP" in the project
+// folder, which others may write in): appended to as work files of its
+// own, never through a link or anything else under their names.
+void Append(const std::string& path, const std::string& text, const char* caller) {
+  std::FILE* f = MVFile_AppendToWorkFile(path.c_str(), caller);
   if (!f) return;
   std::fwrite(text.data(), 1, text.size(), f);
   std::fclose(f);
@@ -69,7 +63,7 @@ void MVLog_ComPort(const std::string& line) {
   for (char c : line) {
     if (c != '\r' && c != '\n') text += c;
   }
-  Append(MVLog_HomeFile("COMPORT.LOG"), text + "\n");
+  Append(MVLog_HomeFile("COMPORT.LOG"), text + "\n", "MVLog_ComPort");
 }
 
 void MVLog_WriteStatus(const std::string& text, int layout) {
@@ -81,8 +75,8 @@ void MVLog_WriteStatus(const std::string& text, int layout) {
     line = MVLog_TimeText() + "       " + text + "\n";
     if (layout == 2) line = "\n" + line;
   }
-  Append(MVLog_HomeFile("MVN-STS.LOG"), line);
-  if (!MVRun().projectDir.empty()) AppendToProjectFile("MVN-STS.TMP", line, "MVLog_WriteStatus");
+  Append(MVLog_HomeFile("MVN-STS.LOG"), line, "MVLog_WriteStatus");
+  if (!MVRun().projectDir.empty()) Append(ProjectFile("MVN-STS.TMP"), line, "MVLog_WriteStatus");
 }
 
 void MVLog_PrepareStatusLog() {
@@ -99,7 +93,7 @@ void MVLog_PrepareStatusLog() {
 
 void MVLog_WriteResult(const std::string& text) {
   if (!WritingStatus()) return;
-  Append(MVLog_HomeFile("MVN-RES.TMP"), text + "\n");
+  Append(MVLog_HomeFile("MVN-RES.TMP"), text + "\n", "MVLog_WriteResult");
 }
 
 void MVLog_SetStatusText(const std::string& text) { State().statusText = text; }

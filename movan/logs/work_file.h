@@ -3,7 +3,8 @@
 // "ZTH.TMP" (a header), "ZTX.TMP" and "Dist.tmp" (a terminal's file),
 // "dist.dat" (a DOLV dump) in a unit folder, the lists "MVN-DATA.TMP" and
 // "MVN-REF.TMP" in a unit's and a station's folder, the status lines'
-// copy "MVN-STS.TMP" in the project folder. Whatever else stands
+// copy "MVN-STS.TMP" in the project folder; the logs, the result file and
+// the lists in the home and data folders. Whatever else stands
 // under the name - a symbolic link, a pipe, a folder, a device, which
 // somebody else who may write in the folder can put there - is set aside
 // first (a folder renamed beside it with what it holds, anything else

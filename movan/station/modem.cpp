@@ -3,6 +3,7 @@
 // into "MDM-RES.TMP" there: a number at the start of the first line, 0 for
 // success. A result file is read only on the second look that finds it, so
 // that a file still being written is not read.
+#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -68,8 +69,13 @@ int MVModem_ReadResult() {
     State().missing = false;
     return 0;
   }
-  std::string text;
-  if (!tqv::fs::ReadFileBytes(path, text)) return 0;
+  // Only the first line's start is read (the dialer's number comes before
+  // its first blank): a file far larger than a result is not read whole.
+  std::FILE* f = tqv::fs::OpenFile(path, "rb");
+  if (!f) return 0;
+  char line[256] = {};
+  const std::string text = std::fgets(line, sizeof line, f) ? line : "";
+  std::fclose(f);
   const std::string first = text.substr(0, text.find_first_of(" \r\n"));
   if (!first.empty() && first[0] >= '0' && first[0] <= '9' && tqv::text::AtoI(first) == 0) {
     MVRunState& run = MVRun();

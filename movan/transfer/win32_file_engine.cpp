@@ -18,10 +18,12 @@ constexpr ULONGLONG kUnixEpochFileTime = 116444736000000000ULL;  // 1970-01-01 i
 constexpr size_t kFileBuffer = 64 * 1024;
 
 // Opens name for reading, creating an empty file first when there is none
-// (Windows' "open or create" without truncating).
+// (Windows' "open or create" without truncating). The file made is a
+// regular file of its folder: a link under the name that leads nowhere is
+// not followed, and a file that came meanwhile keeps its bytes.
 std::FILE* OpenOrCreate(const char* name, const char* stdioMode) {
   if (!tqv::fs::Exists(name)) {
-    std::FILE* created = tqv::fs::OpenFile(name, "wb");
+    std::FILE* created = tqv::fs::OpenRegularFile(name, tqv::fs::RegularOpen::kKeep);
     if (!created) return nullptr;
     std::fclose(created);
   }

@@ -5,6 +5,7 @@
 
 #include "outside/dialogkit/kit_model.h"
 #include "platform/fs/native_files.h"
+#include "platform/fs/regular_file.h"
 
 namespace dmkit {
 namespace {
@@ -36,7 +37,9 @@ void AppendLog(const std::string& line) {
     folder = tqv::fs::CurrentFolder();
     if (folder.empty()) return;
   }
-  std::FILE* f = std::fopen(tqv::fs::JoinNative(folder, kLogName).c_str(), "a");
+  // Only as a regular file of the folder: a link or a pipe somebody put
+  // under the name is neither written through nor waited on.
+  std::FILE* f = tqv::fs::OpenRegularFile(tqv::fs::JoinNative(folder, kLogName), tqv::fs::RegularOpen::kAppend);
   if (f == nullptr) return;  // a log that cannot be written is skipped
   std::fprintf(f, "%s\n", line.c_str());
   std::fclose(f);

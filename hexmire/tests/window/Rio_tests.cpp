@@ -6,6 +6,7 @@
 #include "hexmire/Dialogs.h"
 #include "hexmire/Resources.h"
 #include "hexmire/RioWriter.h"
+#include "platform/testing/planted_names.h"
 
 namespace hexmire::testing {
 namespace {
@@ -144,6 +145,28 @@ TEST_F(RioTest, ExportAllWithPhsAndStcndAnswers) {
   });
   EXPECT_EQ(Exported(), Golden("all-phs-stcnd.rio"));
   EXPECT_TRUE(Temporary().empty());
+}
+
+// The RIO file is an output the person names: a link chosen in the save
+// dialog stays a link and the file it leads to gets the export; a pipe
+// nobody reads is refused at once and stays a pipe.
+TEST_F(RioTest, TheNamedFileKeepsWhatItsNameStandsFor) {
+  const std::filesystem::path out = machine_.driveC() / "Temp" / "out.rio";
+  const std::filesystem::path team = machine_.driveC() / "team.rio";
+  for (const auto& planted : tqv::testing::LinkAndPipe()) {
+    SCOPED_TRACE(planted.name);
+    tqv::testing::WriteFile(team, "the team's earlier export");
+    std::filesystem::remove(out);
+    ASSERT_TRUE(planted.plant(out, team));
+    // The save dialog asks before the name is written over.
+    automation::AnswerByText("out.rio already exists.\nDo you want to replace it?", IDYES);
+    ExportAll(1029);
+    EXPECT_EQ(std::filesystem::symlink_status(out).type(), planted.stays);
+    EXPECT_EQ(tqv::testing::ReadFile(team), planted.stays == std::filesystem::file_type::symlink
+                                                ? Golden("all-do-not-cut.rio")
+                                                : std::string("the team's earlier export"));
+    EXPECT_TRUE(Temporary().empty());
+  }
 }
 
 TEST_F(RioTest, CancelledDialogsAndAMissingTemplateWriteNothing) {

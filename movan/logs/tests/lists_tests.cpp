@@ -11,6 +11,7 @@
 #include "movan/logs/lists.h"
 #include "movan/state/run_state.h"
 #include "movan/tests/movan_test_environment.h"
+#include "movan/tests/planted_work_file.h"
 #include "platform/base/win_errors.h"
 #include "platform/fs/file_api.h"
 #include "platform/fs/file_turn.h"
@@ -20,6 +21,8 @@
 namespace {
 
 using movan::testing::MovanMachine;
+using movan::testing::Planted;
+using movan::testing::PlantedWorkFile;
 using tqv::testing::FileNames;
 using tqv::testing::ReadFile;
 using tqv::testing::WriteFile;
@@ -161,6 +164,50 @@ TEST(Lists, APrintListAnotherProgramHoldsIsLeftToIt) {
     for (const char* name : c.present) {
       EXPECT_EQ(names.count(name), std::string(name) == c.deleted ? 0u : 1u) << c.chosen << " " << name;
     }
+  }
+}
+
+// A list is the program's own file in its home folder: what stands under
+// the chosen list's name and is no file of its own (a link to another file,
+// a pipe nobody reads, a folder) is set aside, never written through or
+// waited on, and the lines go into a list of its own there.
+TEST(Lists, WhatStandsUnderTheChosenListsNameIsSetAsideNotWrittenThrough) {
+  for (Planted kind : movan::testing::EveryPlanted()) {
+    const std::string what = movan::testing::PlantedName(kind);
+    MovanMachine machine;
+    const std::filesystem::path chosen = machine.home() / "MVN-KLF.002";
+    PlantedWorkFile planted(kind, chosen, machine.project());
+    ASSERT_TRUE(planted.ok()) << planted.error();
+    // The newest list is number 1, so number 2 is chosen. A file system
+    // stamps a file's birth with a coarse clock: number 1 is made again
+    // until it is born later than what stands at number 2.
+    const auto born = [](const std::filesystem::path& file) {
+      FILETIME created{};
+      tqv::fs::GetFileTime(file.string(), &created, nullptr, nullptr);
+      return tqv::fs::FileTimeToUInt64(created);
+    };
+    ASSERT_TRUE(tqv::testing::WaitUntil(
+        [&] {
+          std::filesystem::remove(machine.home() / "MVN-KLF.001");
+          WriteFile(machine.home() / "MVN-KLF.001", "old\n");
+          return born(machine.home() / "MVN-KLF.001") > born(chosen);
+        },
+        5000));
+    planted.RunAtOnce([] {
+      const int appended = MVList_Append(kMVListRecorder, "C:\\U\\A.ZTX\n");
+      MVList_Close(kMVListRecorder);
+      return appended;
+    });
+    EXPECT_EQ(planted.Harm(), "") << what;
+    const bool file = std::filesystem::is_regular_file(std::filesystem::symlink_status(chosen));
+    EXPECT_TRUE(file) << what;
+    if (file) { EXPECT_EQ(ReadFile(chosen), "C:\\U\\A.ZTX\n") << what; }
+    EXPECT_EQ(ReadFile(machine.home() / "MVN-KLF.001"), "old\n") << what;
+    const std::string named = std::string("MVList_Open: set aside ") + MovanMachine::kHome + "\\MVN-KLF.002 is " +
+                              movan::testing::PlantedNoun(kind) + ": ";
+    bool said = false;
+    for (const std::string& text : machine.EventTexts()) said = said || text.rfind(named, 0) == 0;
+    EXPECT_TRUE(said) << what;
   }
 }
 

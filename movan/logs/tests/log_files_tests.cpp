@@ -1,7 +1,8 @@
 // The event log, the bus log, the status logs in their layouts with the log
 // switch on and off, the result, progress, transfer and selection files,
 // tagged memory, and a link, a pipe or a folder under the project's status
-// file's name, neither written through nor waited on.
+// file's name or a log's name in the home and data folders, neither
+// written through nor waited on.
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -116,6 +117,54 @@ TEST(StatusLogs, WhatStandsUnderTheProjectsStatusFileIsSetAsideNotWrittenThrough
     bool said = false;
     for (const std::string& text : machine.EventTexts()) said = said || text.rfind(named, 0) == 0;
     EXPECT_TRUE(said) << what;
+  }
+}
+
+// The event log, the bus log, the status log and the result file are the
+// program's own files of fixed names in its home and data folders: what
+// stands under such a name and is no file of its own (a link to another
+// file, a pipe nobody reads, a folder) is set aside, never written through
+// or waited on, and the line goes into a file of its own there.
+TEST(HomeLogs, WhatStandsUnderALogsNameIsSetAsideNotWrittenThrough) {
+  const struct {
+    const char* file;
+    bool inData;         // the data folder, else the home folder
+    const char* caller;  // named in the event log; null: the event log itself
+    void (*write)();
+    const char* line;
+  } logs[] = {
+      {"MVN-LOG.001", true, nullptr, [] { MVLog_EventText("MVInit_InitProgram: Invalid StationDir"); },
+       "MVInit_InitProgram: Invalid StationDir"},
+      {"COMPORT.LOG", false, "MVLog_ComPort", [] { MVLog_ComPort("Send:      >5R0F:74\r"); }, "Send:      >5R0F:74\n"},
+      {"MVN-STS.LOG", false, "MVLog_WriteStatus", [] { MVLog_WriteStatus("    Terminal:  UNIT1", 1); },
+       "    Terminal:  UNIT1\n"},
+      {"MVN-RES.TMP", false, "MVLog_WriteResult", [] { MVLog_WriteResult("3"); }, "3\n"},
+  };
+  for (const auto& log : logs) {
+    for (Planted kind : movan::testing::EveryPlanted()) {
+      const std::string what = std::string(log.file) + ", " + movan::testing::PlantedName(kind);
+      MovanMachine machine;
+      MVLog_CloseEventLog();
+      const std::filesystem::path at = (log.inData ? machine.data() : machine.home()) / log.file;
+      PlantedWorkFile planted(kind, at, machine.project());
+      ASSERT_TRUE(planted.ok()) << planted.error();
+      planted.RunAtOnce([&] {
+        MVLog_OpenEventLog();
+        log.write();
+        MVLog_CloseEventLog();
+        return 0;
+      });
+      EXPECT_EQ(planted.Harm(), "") << what;
+      const bool file = std::filesystem::is_regular_file(std::filesystem::symlink_status(at));
+      EXPECT_TRUE(file) << what;
+      if (file) { EXPECT_NE(ReadFile(at).find(log.line), std::string::npos) << what; }
+      if (!log.caller) continue;
+      const std::string named = std::string(log.caller) + ": set aside " + MovanMachine::kHome + "\\" + log.file +
+                                " is " + movan::testing::PlantedNoun(kind) + ": ";
+      bool said = false;
+      for (const std::string& text : machine.EventTexts()) said = said || text.rfind(named, 0) == 0;
+      EXPECT_TRUE(said) << what;
+    }
   }
 }
 

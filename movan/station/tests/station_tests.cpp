@@ -2,6 +2,9 @@
 // against a stand-in dialer (each started only after the previous result
 // was read), a stop during a dial wait, the hang-up after the station, and
 // a port that cannot be opened.
+#include <sys/resource.h>
+
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -127,6 +130,35 @@ TEST_F(Station, StopDuringADialWaitEndsTheStationDisconnected) {
   EXPECT_EQ(waits, 2);
   EXPECT_EQ(machine_.StatusTexts().back(), "Disconnected");
   EXPECT_FALSE(StatusHas("No Carrier"));
+}
+
+// The dialer's result file is read for its first line only: a result
+// file far larger than a result (a sparse gigabyte after the line) gives
+// its number without the file being read whole.
+TEST_F(Station, TheDialersResultIsTakenFromTheFirstLineWithoutReadingTheWholeFile) {
+  ModemStation("none\n");
+  const fs::path result = station() / "MDM-RES.TMP";
+  const struct {
+    const char* line;
+    int lineState;
+    bool connected;  // after the read, from unconnected while dialing
+  } cases[] = {{"0 CONNECT 9600\r\n", kMVLineDialing, true}, {"3 BUSY\r\n", kMVLineDialing, false}};
+  const auto peak = [] {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return std::uint64_t(usage.ru_maxrss) * 1024;
+  };
+  const std::uint64_t before = peak();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    WriteText(result, c.line);
+    fs::resize_file(result, std::uintmax_t{1} << 30);
+    MVRun().lineState = c.lineState;
+    MVRun().connected = false;
+    EXPECT_EQ(MVModem_ReadResult(), 1);
+    EXPECT_EQ(MVRun().connected, c.connected);
+  }
+  EXPECT_LT(peak() - before, std::uint64_t{256} << 20) << "a gigabyte was read";
 }
 
 TEST_F(Station, PollCounterDecidesWhetherTheStationIsDue) {

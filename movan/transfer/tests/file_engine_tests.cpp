@@ -106,6 +106,26 @@ TEST_F(FileEngineTest, OpenModesCreateTruncateAppendAndRead) {
   EXPECT_EQ(e.OpenFile((Dir() / "no" / "such" / "x").string().c_str(), "wb"), kFileOpenFailed);
 }
 
+// "rb" makes a missing file empty as a file of its own: a link under the
+// name that leads to nothing yet is not followed (the file it names is not
+// made), and a file a link leads to is read, not emptied.
+TEST_F(FileEngineTest, ReadingAMissingFileNeverMakesItThroughALink) {
+  const fs::path link = Dir() / "send.bin";
+  const fs::path elsewhere = machine_.root() / "elsewhere.bin";
+  fs::create_symlink(elsewhere, link);
+  CWin32FileEngine e;
+  EXPECT_EQ(e.OpenFile(link.string().c_str(), "rb"), kFileOpenFailed);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(elsewhere)));
+  EXPECT_TRUE(fs::is_symlink(link));
+
+  WriteFile(elsewhere, "the person's bytes");
+  ASSERT_EQ(e.OpenFile(link.string().c_str(), "rb"), 0);
+  char buf[32] = {};
+  EXPECT_EQ(e.Read(buf, 18), 18);
+  EXPECT_EQ(e.CloseFile(), 0);
+  EXPECT_EQ(ReadFile(elsewhere), "the person's bytes");
+}
+
 TEST_F(FileEngineTest, NextFileWalksTheListWithWildcardsAndSubFolders) {
   fs::path root = Dir() / "tree";
   for (const char* p : {"a.txt", "b.dat", "noext", "sub1/c.txt", "sub1/deep/d.txt", "sub1/deep/e", "sub2/f.TXT",

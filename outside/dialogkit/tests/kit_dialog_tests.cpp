@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "outside/dialogkit/tests/kit_fixture.h"
+#include "platform/testing/planted_names.h"
 #include "platform/testing/test_files.h"
 
 namespace {
@@ -104,6 +105,30 @@ TEST_F(KitTest, ADialogThatDoesNotLoadEndsAppMainWithTheKitsErrorsAndNoWindow) {
   EXPECT_EQ(FindWindowA("DmWindow", nullptr), nullptr);
   std::string log = tqv::testing::ReadFile(work_ / "idmtrace.log");
   EXPECT_NE(log.find("line 3: unknown attribute"), std::string::npos) << log;
+}
+
+// The trace log has a fixed name in the start folder: a link or a pipe
+// somebody put under that name is neither written through nor waited on;
+// the line then goes only to standard error and the kit's messages.
+TEST_F(KitTest, TheTraceLogIsNeverWrittenThroughALinkOrIntoAPipe) {
+  std::filesystem::path broken = WriteDialog("broken.dlg", "dialog Broken\nwindow WiA {\n  colour 3\n}\n");
+  const std::filesystem::path log = work_ / "idmtrace.log";
+  const std::filesystem::path other = work_ / "other.txt";
+  for (const auto& planted : tqv::testing::LinkAndPipe()) {
+    SCOPED_TRACE(planted.name);
+    tqv::testing::WriteFile(other, "kept");
+    std::filesystem::remove(log);
+    ASSERT_TRUE(planted.plant(log, other));
+    std::string file = broken.string();
+    char name[] = "toy";
+    char* argv[] = {name, file.data(), nullptr};
+    int code = 0;
+    EXPECT_TRUE(tqv::testing::WriteEndsByItself(log, [&] { code = DM_Main(2, argv); })) << "the log waits on the pipe";
+    EXPECT_EQ(code, 1);
+    EXPECT_TRUE(HasMessage("syntax error in the dialog file: " + file + " line 3: unknown attribute \"colour\""));
+    EXPECT_EQ(tqv::testing::ReadFile(other), "kept");
+    EXPECT_EQ(std::filesystem::symlink_status(log).type(), planted.stays);
+  }
 }
 
 struct BadFile {
