@@ -51,8 +51,20 @@ class HexmireProcessTest : public ::testing::Test {
   void TearDown() override {
     for (auto& c : children_) c->Kill();
     children_.clear();
+    // What the plotters started (the text server) ends once its last
+    // client is gone; the session's broker ends after it.
+    const auto running = [&] {
+      std::string text = "still running:";
+      for (const auto& p : tqv::testing::AllMachineProcesses(machine_.root()))
+        text += " " + std::to_string(p.pid) + " " + p.nativePath;
+      return text;
+    };
+    std::vector<DWORD> started;
+    for (const auto& p : tqv::testing::AllMachineProcesses(machine_.root()))
+      if (fs::path(p.nativePath).filename() != "tqv-sessiond") started.push_back(p.pid);
+    EXPECT_TRUE(tqv::testing::WaitForEnd(started, 20000)) << running();
     tqv::session::ResetForTests();
-    EXPECT_TRUE(tqv::session::testing::WaitForBrokerEnd());
+    EXPECT_TRUE(tqv::session::testing::WaitForBrokerEnd()) << running();
   }
   fs::path Installed() const { return machine_.driveC() / "Program Files" / "Tqv" / "Qmt"; }
   std::string Sample() const {
