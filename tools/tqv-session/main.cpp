@@ -8,6 +8,7 @@
 //   tqv-session [--machine DIR] ui VERB ...   (ui_command.h)
 // MSG is a number (decimal or 0x hex) or a name such as WM_CLOSE, WM_COMMAND
 // or WM_USER+500. Exit code 0 on success, 1 on failure, 2 on bad usage.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "platform/base/win_errors.h"
+#include "platform/process/number_argument.h"
 #include "platform/session/atoms.h"
 #include "platform/session/session.h"
 #include "platform/session/window.h"
@@ -129,8 +131,8 @@ int main(int argc, char** argv) {
     std::vector<std::string> rest;
     for (std::size_t i = 1; i < args.size(); ++i) {
       if (args[i] == "--timeout" && i + 1 < args.size()) {
-        auto t = Number(args[++i]);
-        if (!t) return Usage();
+        const auto t = tqv::process::NumberArgument("tqv-session", "--timeout", args[++i], 0, UINT32_MAX);
+        if (!t) return 2;
         timeout = static_cast<UINT>(*t);
       } else {
         rest.push_back(args[i]);
