@@ -135,6 +135,10 @@ TEST_F(MachineFolderTest, ToolsRefuseANumberArgumentThatIsNotAWholeNumberInRange
       {"qmtstart-driver", {"--no-start", "sleep:-1"},
        "qmtstart-driver: step 'sleep:-1' takes a whole number from 0 to 2147483647, not '-1'"},
       {"qmtview-demo", {"--group", "2x"}, "qmtview-demo: --group takes a whole number from 0 to 2147483647, not '2x'"},
+      {"vkx700-gen", {"--synthetic", "10x", "--name", "M", "--out", info.string()},
+       "vkx700-gen: --synthetic takes a whole number from 1 to 1000000, not '10x'"},
+      {"vkx700-gen", {"--synthetic", "4294967297", "--name", "M", "--out", info.string()},
+       "vkx700-gen: --synthetic takes a whole number from 1 to 1000000, not '4294967297'"},
       {"tqv-session", {"ui", "list", "--pid", "4294967297"}, "tqv-session ui: list --pid needs a process id"},
       {"tqv-session", {"ui", "find", "class:NoSuchClass", "--timeout", "4294967297"},
        "tqv-session ui: --timeout needs milliseconds"},
@@ -148,7 +152,7 @@ TEST_F(MachineFolderTest, ToolsRefuseANumberArgumentThatIsNotAWholeNumberInRange
     EXPECT_EQ(run.standardError.substr(0, run.standardError.find('\n')), c.refusal) << what << ": " << run.output;
     EXPECT_EQ(run.standardOutput, "") << what << " ran a step";
     EXPECT_FALSE(fs::exists(info)) << what << " started its line";
-    fs::remove(info);
+    fs::remove_all(info);
   }
 }
 
