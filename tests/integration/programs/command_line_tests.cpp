@@ -94,12 +94,13 @@ TEST_F(MachineFolderTest, AnEmptyMachineFolderIsRefusedNotTakenForTheDefault) {
 }
 
 // A number typed on a tool's command line is a whole number in the tool's
-// bounds, or the tool refuses it with exit 2 and one line on standard error
-// that says why, before it starts anything: it was taken as its leading
+// bounds, and a rule has its parts, or the tool refuses it with exit 2 and
+// one line on standard error that says why, before it starts anything: a
+// rule without "=" was passed over, and a number was taken as its leading
 // digits ("9600x" as 9600, "1,5" as 1, "abc" as 0: a TCP port of the
 // system's choosing, a bit rate without bound, no wait at all) or wrapped
 // ("65536" as port 0, a time-out of 4294967296 ms as 0).
-TEST_F(MachineFolderTest, ToolsRefuseANumberArgumentThatIsNotAWholeNumberInRange) {
+TEST_F(MachineFolderTest, ToolsRefuseAnArgumentTheyCannotTakeWhole) {
   ASSERT_EQ(RunProgram("tqv-setup", {"--machine", machine_.root().string()}).exitCode, 0);
   const fs::path info = Scratch() / "line.info";
   fs::create_directories(Scratch());
@@ -135,6 +136,9 @@ TEST_F(MachineFolderTest, ToolsRefuseANumberArgumentThatIsNotAWholeNumberInRange
       {"qmtstart-driver", {"--no-start", "sleep:-1"},
        "qmtstart-driver: step 'sleep:-1' takes a whole number from 0 to 2147483647, not '-1'"},
       {"qmtview-demo", {"--group", "2x"}, "qmtview-demo: --group takes a whole number from 0 to 2147483647, not '2x'"},
+      {"krt731-fake", {"KM_HELLO=start,KM_DONE#2x=stop", "-"},
+       "krt731-fake: rule 'KM_DONE#2x=stop' takes a whole number from 1 to 2147483647, not '2x'"},
+      {"krt731-fake", {"KM_HELLO", "-"}, "krt731-fake: rule 'KM_HELLO' is not <message>=<action>[+...]"},
       {"vkx700-gen", {"--synthetic", "10x", "--name", "M", "--out", info.string()},
        "vkx700-gen: --synthetic takes a whole number from 1 to 1000000, not '10x'"},
       {"vkx700-gen", {"--synthetic", "4294967297", "--name", "M", "--out", info.string()},
