@@ -8,6 +8,8 @@
 //   tqv-session [--machine DIR] ui VERB ...   (ui_command.h)
 // MSG is a number (decimal or 0x hex) or a name such as WM_CLOSE, WM_COMMAND
 // or WM_USER+500. Exit code 0 on success, 1 on failure, 2 on bad usage.
+#include <cctype>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -39,12 +41,18 @@ int Usage(std::FILE* out = stderr, int code = 2) {
   return code;
 }
 
+// A decimal or 0x number, or one with a '-' as its two's complement; a
+// number beyond 64 bits, or a second sign, is none (strtoull took the first
+// as the largest number and the second as a negation).
 std::optional<std::uint64_t> Number(const std::string& s) {
   if (s.empty()) return std::nullopt;
   char* end = nullptr;
   bool negative = s[0] == '-';
-  std::uint64_t v = std::strtoull(s.c_str() + (negative ? 1 : 0), &end, 0);
-  if (end == nullptr || *end != '\0') return std::nullopt;
+  const char* digits = s.c_str() + (negative ? 1 : 0);
+  if (!std::isxdigit(static_cast<unsigned char>(*digits))) return std::nullopt;
+  errno = 0;
+  std::uint64_t v = std::strtoull(digits, &end, 0);
+  if (errno == ERANGE || end == nullptr || *end != '\0') return std::nullopt;
   return negative ? static_cast<std::uint64_t>(-static_cast<std::int64_t>(v)) : v;
 }
 
