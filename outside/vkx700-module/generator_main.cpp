@@ -9,8 +9,8 @@
 #include "outside/vkx700-module/model_text.h"
 #include "outside/vkx700-module/module_folder.h"
 #include "platform/fs/files.h"
+#include "platform/process/number_argument.h"
 #include "platform/process/usage.h"
-#include "platform/text/numbers.h"
 
 namespace {
 
@@ -46,8 +46,9 @@ int main(int argc, char** argv) {
       if (!value(out)) return Usage();
     } else if (!std::strcmp(argv[i], "--synthetic")) {
       if (!value(s)) return Usage();
-      synthetic = tqv::text::AtoI(s);
-      if (synthetic < 1 || synthetic > 1000000) return Usage();
+      const auto n = tqv::process::NumberArgument("vkx700-gen", "--synthetic", s, 1, 1000000);
+      if (!n) return 2;
+      synthetic = static_cast<long>(*n);
     } else {
       return Usage();
     }

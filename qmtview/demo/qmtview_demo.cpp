@@ -4,6 +4,7 @@
 // fills its tree and the rows of one element, and saves PNG snapshots of
 // the rows and of a node's children list.
 //   qmtview-demo [--instance ID] [--element ID] [--group N] [--rows-png FILE] [--list-png FILE]
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -11,6 +12,7 @@
 #include "platform/com/activation.h"
 #include "platform/com/apartment.h"
 #include "platform/com/error_info.h"
+#include "platform/process/number_argument.h"
 #include "platform/process/usage.h"
 #include "platform/text/codepage.h"
 #include "platform/ui/automation.h"
@@ -73,8 +75,11 @@ bool ParseOptions(int argc, char** argv, Options& o) {
       o.instance = v;
     else if (a == "--element")
       o.element = v;
-    else if (a == "--group")
-      o.group = std::atoi(v.c_str());
+    else if (a == "--group") {
+      const auto n = tqv::process::NumberArgument("qmtview-demo", a, v, 0, INT32_MAX);
+      if (!n) return false;
+      o.group = static_cast<int>(*n);
+    }
     else if (a == "--rows-png")
       o.rowsPng = v;
     else if (a == "--list-png")

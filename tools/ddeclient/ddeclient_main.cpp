@@ -2,7 +2,9 @@
 // steps of its command line in order, each on the current conversation, and
 // prints what comes back; the exit code is 0 when every step got the answer
 // it waits for, 1 otherwise (the remaining steps are skipped), 2 for usage
-// (an unknown or incomplete step, found before any step runs).
+// (an unknown or incomplete step, or a number that is no whole number in its
+// bounds: MS from 0 to 2147483647, use's N from 1, count's N from 0 to
+// 1000000000; found before any step runs).
 //
 //   tqv-ddeclient [--machine DIR] STEP ...
 //
@@ -28,6 +30,7 @@
 //   ACK+ <what> <item> | ACK- <what> <item>
 //   TERMINATE <ms> | TIMEOUT <step> | DONE
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,6 +39,7 @@
 #include <vector>
 
 #include "platform/dde/dde.h"
+#include "platform/process/number_argument.h"
 #include "platform/session/atoms.h"
 #include "platform/session/queue.h"
 #include "platform/session/sync.h"
@@ -175,8 +179,39 @@ std::vector<std::string> Split(const std::string& s, char sep, int max) {
   return parts;
 }
 
+// A number in a step: the part it stands in and the values it may take.
+struct NumberPart {
+  std::size_t index;
+  long long low;
+  long long high;
+};
+constexpr long long kMostMs = INT32_MAX;
+
+std::vector<NumberPart> NumberParts(const std::string& verb) {
+  if (verb == "init" || verb == "refuse") return {{3, 0, kMostMs}};
+  if (verb == "sleep" || verb == "ended") return {{1, 0, kMostMs}};
+  if (verb == "use") return {{1, 1, kMostMs}};
+  if (verb == "request" || verb == "wait") return {{2, 0, kMostMs}};
+  if (verb == "count") return {{2, 0, 1000000000}, {3, 0, kMostMs}};
+  return {};
+}
+
+// Whether every number the step gives is a whole number in its bounds; the
+// first that is not is refused on standard error.
+bool NumbersInBounds(const std::string& step) {
+  const std::vector<std::string> p = Split(step, ':', 4);
+  for (const NumberPart& n : NumberParts(p[0])) {
+    if (p.size() <= n.index || p[n.index].empty()) continue;
+    if (!tqv::process::NumberArgument("tqv-ddeclient", "step '" + step + "'", p[n.index], n.low, n.high)) return false;
+  }
+  return true;
+}
+
+// The number of a part NumbersInBounds let through, or the fallback when the
+// step gives none.
 long NumberOr(const std::vector<std::string>& parts, std::size_t index, long fallback) {
-  return parts.size() > index && !parts[index].empty() ? std::atol(parts[index].c_str()) : fallback;
+  if (parts.size() <= index || parts[index].empty()) return fallback;
+  return static_cast<long>(tqv::process::WholeNumberIn(parts[index], INT64_MIN, INT64_MAX).value_or(fallback));
 }
 
 bool Initiate(const std::string& app, const std::string& topic, long timeoutMs, bool mustAnswer) {
@@ -347,6 +382,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "tqv-ddeclient: unknown or incomplete step '%s'\n", argv[k]);
       return 2;
     }
+    if (!NumbersInBounds(argv[k])) return 2;
   }
   WNDCLASSA wc{};
   wc.lpfnWndProc = ClientProc;

@@ -6,6 +6,7 @@
 // are up) and carries bytes between the sides, at most N bit/s each way when
 // a bit rate is given, dropping and flipping bytes as the script says
 // (byte_script.h), until SIGTERM or SIGINT.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <iostream>
 #include <string>
 
+#include "platform/process/number_argument.h"
 #include "platform/process/usage.h"
 #include "platform/testing/child_process.h"
 #include "platform/testing/info_file.h"
@@ -39,7 +41,11 @@ int main(int argc, char** argv) {
       return 2;
     }
     if (a == "--info") info = argv[i + 1];
-    else if (a == "--bitrate") bitRate = std::atoi(argv[i + 1]);
+    else if (a == "--bitrate") {
+      const auto n = tqv::process::NumberArgument("tqv-ptypair", a, argv[i + 1], 0, INT32_MAX);
+      if (!n) return 2;
+      bitRate = static_cast<int>(*n);
+    }
     else if (a == "--script") scriptFile = argv[i + 1];
     else {
       std::cerr << "tqv-ptypair: unknown argument " << a << "\n" << kUsage;

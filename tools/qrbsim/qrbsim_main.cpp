@@ -11,6 +11,7 @@
 // while it runs. With --tcp it also serves the model on a TCP endpoint of
 // 127.0.0.1 (tcp_endpoint.h; PORT 0: an ephemeral one), whose port goes
 // into the info file as "tcp=N". Ends on SIGTERM or SIGINT.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -20,6 +21,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/process/number_argument.h"
 #include "platform/process/usage.h"
 #include "platform/testing/child_process.h"
 #include "platform/testing/info_file.h"
@@ -50,8 +52,12 @@ int main(int argc, char** argv) {
     else if (a == "--info") info = argv[i + 1];
     else if (a == "--transcript") transcript = argv[i + 1];
     else if (a == "--device") device = argv[i + 1];
-    else if (a == "--tcp") tcpPort = std::atoi(argv[i + 1]);
-    else if (a == "--iec-address") iecAddress = std::atoi(argv[i + 1]);
+    else if (a == "--tcp" || a == "--iec-address") {
+      const bool port = a == "--tcp";
+      const auto n = tqv::process::NumberArgument("tqv-qrbsim", a, argv[i + 1], 0, port ? 65535 : INT32_MAX);
+      if (!n) return 2;
+      (port ? tcpPort : iecAddress) = static_cast<int>(*n);
+    }
     else {
       std::cerr << "tqv-qrbsim: unknown argument " << a << "\n" << kUsage;
       return 2;

@@ -8,6 +8,9 @@
 //   tqv-session [--machine DIR] ui VERB ...   (ui_command.h)
 // MSG is a number (decimal or 0x hex) or a name such as WM_CLOSE, WM_COMMAND
 // or WM_USER+500. Exit code 0 on success, 1 on failure, 2 on bad usage.
+#include <cctype>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +19,7 @@
 #include <vector>
 
 #include "platform/base/win_errors.h"
+#include "platform/process/number_argument.h"
 #include "platform/session/atoms.h"
 #include "platform/session/session.h"
 #include "platform/session/window.h"
@@ -37,12 +41,18 @@ int Usage(std::FILE* out = stderr, int code = 2) {
   return code;
 }
 
+// A decimal or 0x number, or one with a '-' as its two's complement; a
+// number beyond 64 bits, or a second sign, is none (strtoull took the first
+// as the largest number and the second as a negation).
 std::optional<std::uint64_t> Number(const std::string& s) {
   if (s.empty()) return std::nullopt;
   char* end = nullptr;
   bool negative = s[0] == '-';
-  std::uint64_t v = std::strtoull(s.c_str() + (negative ? 1 : 0), &end, 0);
-  if (end == nullptr || *end != '\0') return std::nullopt;
+  const char* digits = s.c_str() + (negative ? 1 : 0);
+  if (!std::isxdigit(static_cast<unsigned char>(*digits))) return std::nullopt;
+  errno = 0;
+  std::uint64_t v = std::strtoull(digits, &end, 0);
+  if (errno == ERANGE || end == nullptr || *end != '\0') return std::nullopt;
   return negative ? static_cast<std::uint64_t>(-static_cast<std::int64_t>(v)) : v;
 }
 
@@ -129,8 +139,8 @@ int main(int argc, char** argv) {
     std::vector<std::string> rest;
     for (std::size_t i = 1; i < args.size(); ++i) {
       if (args[i] == "--timeout" && i + 1 < args.size()) {
-        auto t = Number(args[++i]);
-        if (!t) return Usage();
+        const auto t = tqv::process::NumberArgument("tqv-session", "--timeout", args[++i], 0, UINT32_MAX);
+        if (!t) return 2;
         timeout = static_cast<UINT>(*t);
       } else {
         rest.push_back(args[i]);

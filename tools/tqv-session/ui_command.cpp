@@ -1,6 +1,7 @@
 // tqv-session ui: the verbs of the automation across processes.
 #include "tools/tqv-session/ui_command.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 
@@ -97,10 +98,12 @@ class Args {
   bool more() const { return i_ < a_.size(); }
   bool Is(const char* option) const { return more() && a_[i_] == option; }
   std::string Next() { return more() ? a_[i_++] : std::string(); }
-  std::optional<long long> Number() {
+  // The next argument when it is a whole number from low to high (a wider
+  // one wrapped into the type it goes to: a process id of 2^32 + 1 as 1).
+  std::optional<long long> Number(long long low, long long high) {
     if (!more()) return std::nullopt;
     auto n = tqv::text::ParseInt(Next());
-    return n ? std::optional<long long>(*n) : std::nullopt;
+    return n && *n >= low && *n <= high ? std::optional<long long>(*n) : std::nullopt;
   }
 
  private:
@@ -117,7 +120,7 @@ std::optional<WindowRef> TakeWindow(Args& a) {
 bool TakeControl(Args& a, ControlRef* out) {
   if (a.Is("--id")) {
     a.Next();
-    auto n = a.Number();
+    auto n = a.Number(INT32_MIN, INT32_MAX);
     if (!n) return false;
     *out = ControlRef::Id(static_cast<int>(*n));
   } else if (a.Is("--text")) {
@@ -129,8 +132,8 @@ bool TakeControl(Args& a, ControlRef* out) {
 }
 
 std::optional<DWORD> TakePid(Args& a) {
-  auto n = a.Number();
-  if (!n || *n <= 0) return std::nullopt;
+  auto n = a.Number(1, UINT32_MAX);
+  if (!n) return std::nullopt;
   return static_cast<DWORD>(*n);
 }
 
@@ -220,8 +223,8 @@ int Run(Client& c, const std::string& verb, Args& a, DWORD timeoutMs) {
   if (verb == "menu") {
     if (a.Is("--command")) {
       a.Next();
-      auto n = a.Number();
-      if (!n || *n <= 0 || a.more()) return Usage("menu --command needs a command id");
+      auto n = a.Number(1, UINT32_MAX);
+      if (!n || a.more()) return Usage("menu --command needs a command id");
       return Report(c.MenuCommand(*window, static_cast<UINT>(*n)));
     }
     if (!a.more()) return Usage("menu needs a path such as \"File|Save\" or --command N");
@@ -295,8 +298,8 @@ int Run(Client& c, const std::string& verb, Args& a, DWORD timeoutMs) {
     }
     if (a.Is("--index")) {
       a.Next();
-      auto n = a.Number();
-      if (!n || *n < 0 || a.more()) return Usage("pick --index needs a number");
+      auto n = a.Number(0, INT32_MAX);
+      if (!n || a.more()) return Usage("pick --index needs a number");
       return Report(c.Pick(*window, control, static_cast<int>(*n)));
     }
     return Usage("pick needs --text or --index");
@@ -325,7 +328,7 @@ int RunUiCommand(const std::vector<std::string>& args) {
   for (size_t i = 1; i < args.size(); ++i) {
     if (args[i] == "--timeout") {
       auto n = i + 1 < args.size() ? tqv::text::ParseInt(args[i + 1]) : std::nullopt;
-      if (!n || *n <= 0) return Usage("--timeout needs milliseconds");
+      if (!n || *n <= 0 || *n > UINT32_MAX) return Usage("--timeout needs milliseconds");
       timeoutMs = static_cast<DWORD>(*n);
       ++i;
     } else {

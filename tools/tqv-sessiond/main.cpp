@@ -1,10 +1,12 @@
 // tqv-sessiond: the desktop session broker of one machine folder. Started on
 // demand by the first process that needs the session; ends itself shortly
 // after its last client has gone.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/process/number_argument.h"
 #include "platform/process/usage.h"
 #include "platform/session/session.h"
 
@@ -20,7 +22,10 @@ int main(int argc, char** argv) {
   int idleMs = 1000;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--idle-ms") == 0 && i + 1 < argc) {
-      idleMs = std::atoi(argv[++i]);
+      const auto n = tqv::process::NumberArgument("tqv-sessiond", argv[i], argv[i + 1], 0, INT32_MAX);
+      if (!n) return 2;
+      idleMs = static_cast<int>(*n);
+      ++i;
     } else {
       std::fputs(kUsage, stderr);
       return 2;

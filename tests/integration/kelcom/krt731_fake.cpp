@@ -17,8 +17,10 @@
 // window that KM_HELLO named: start (KM_START), list (KM_MONITOR_LIST 0),
 // cycle (KM_MONITOR_CYCLE), stop (KM_STOP), timer (WM_TIMER 1529), and
 // await:<file> (wait until the file exists, at most 60 s). An empty script
-// or "-" does nothing.
+// or "-" does nothing. A rule without "=", or an n that is no whole number
+// from 1, ends the fake with exit 2 before it starts anything.
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -28,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/process/number_argument.h"
 #include "platform/process/process.h"
 #include "platform/process/usage.h"
 #include "platform/session/queue.h"
@@ -132,13 +135,20 @@ int main(int argc, char** argv) {
   }
   std::string script = argv[1];
   if (script != "-" && !script.empty()) {
+    // Every rule is taken whole or the fake ends before it starts anything.
     for (const auto& text : Split(script, ',')) {
       std::size_t eq = text.find('=');
-      if (eq == std::string::npos) continue;
+      if (eq == std::string::npos || eq == 0) {
+        std::fprintf(stderr, "krt731-fake: rule '%s' is not <message>=<action>[+...]\n", text.c_str());
+        return 2;
+      }
       Rule rule{text.substr(0, eq), Split(text.substr(eq + 1), '+')};
       std::size_t mark = rule.message.find_first_of("#*");
       if (mark != std::string::npos) {
-        const int n = std::atoi(rule.message.c_str() + mark + 1);
+        const auto count =
+            tqv::process::NumberArgument("krt731-fake", "rule '" + text + "'", rule.message.substr(mark + 1), 1, INT32_MAX);
+        if (!count) return 2;
+        const int n = static_cast<int>(*count);
         rule.from = rule.message[mark] == '#' ? n : 1;
         rule.to = n;
         rule.message.resize(mark);

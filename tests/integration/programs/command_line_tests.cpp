@@ -93,6 +93,76 @@ TEST_F(MachineFolderTest, AnEmptyMachineFolderIsRefusedNotTakenForTheDefault) {
   EXPECT_TRUE(fs::is_empty(dataHome));
 }
 
+// A number typed on a tool's command line is a whole number in the tool's
+// bounds, and a rule has its parts, or the tool refuses it with exit 2 and
+// one line on standard error that says why, before it starts anything: a
+// rule without "=" was passed over, and a number was taken as its leading
+// digits ("9600x" as 9600, "1,5" as 1, "abc" as 0: a TCP port of the
+// system's choosing, a bit rate without bound, no wait at all) or wrapped
+// ("65536" as port 0, a time-out of 4294967296 ms as 0).
+TEST_F(MachineFolderTest, ToolsRefuseAnArgumentTheyCannotTakeWhole) {
+  ASSERT_EQ(RunProgram("tqv-setup", {"--machine", machine_.root().string()}).exitCode, 0);
+  const fs::path info = Scratch() / "line.info";
+  fs::create_directories(Scratch());
+  struct Case {
+    const char* program;
+    std::vector<std::string> args;
+    const char* refusal;  // the line on standard error
+  };
+  const Case cases[] = {
+      {"tqv-ptypair", {"--info", info.string(), "--bitrate", "9600x"},
+       "tqv-ptypair: --bitrate takes a whole number from 0 to 2147483647, not '9600x'"},
+      {"tqv-ptypair", {"--info", info.string(), "--bitrate", "-1"},
+       "tqv-ptypair: --bitrate takes a whole number from 0 to 2147483647, not '-1'"},
+      {"tqv-qrbsim", {"--info", info.string(), "--tcp", "65536"},
+       "tqv-qrbsim: --tcp takes a whole number from 0 to 65535, not '65536'"},
+      {"tqv-qrbsim", {"--info", info.string(), "--tcp", "abc"},
+       "tqv-qrbsim: --tcp takes a whole number from 0 to 65535, not 'abc'"},
+      {"tqv-qrbsim", {"--info", info.string(), "--tcp", "0", "--iec-address", "1,5"},
+       "tqv-qrbsim: --iec-address takes a whole number from 0 to 2147483647, not '1,5'"},
+      {"tqv-sessiond", {"--idle-ms", "10abc"},
+       "tqv-sessiond: --idle-ms takes a whole number from 0 to 2147483647, not '10abc'"},
+      {"tqv-ddeclient", {"sleep:5x"},
+       "tqv-ddeclient: step 'sleep:5x' takes a whole number from 0 to 2147483647, not '5x'"},
+      {"tqv-ddeclient", {"sleep:1", "count:VALUE:1,5"},
+       "tqv-ddeclient: step 'count:VALUE:1,5' takes a whole number from 0 to 1000000000, not '1,5'"},
+      {"tqv-ddeclient", {"init:APP:TOPIC:20s"},
+       "tqv-ddeclient: step 'init:APP:TOPIC:20s' takes a whole number from 0 to 2147483647, not '20s'"},
+      {"tqv-ddeclient", {"use:0"}, "tqv-ddeclient: step 'use:0' takes a whole number from 1 to 2147483647, not '0'"},
+      {"tqv-session", {"send", "1", "WM_NULL", "--timeout", "4294967296"},
+       "tqv-session: --timeout takes a whole number from 0 to 4294967295, not '4294967296'"},
+      {"qmtstart-driver", {"--no-start", "answers:x"},
+       "qmtstart-driver: step 'answers:x' takes a whole number from 0 to 1000000000, not 'x'"},
+      {"qmtstart-driver", {"--no-start", "sleep:-1"},
+       "qmtstart-driver: step 'sleep:-1' takes a whole number from 0 to 2147483647, not '-1'"},
+      {"qmtview-demo", {"--group", "2x"}, "qmtview-demo: --group takes a whole number from 0 to 2147483647, not '2x'"},
+      {"krt731-fake", {"KM_HELLO=start,KM_DONE#2x=stop", "-"},
+       "krt731-fake: rule 'KM_DONE#2x=stop' takes a whole number from 1 to 2147483647, not '2x'"},
+      {"krt731-fake", {"KM_HELLO", "-"}, "krt731-fake: rule 'KM_HELLO' is not <message>=<action>[+...]"},
+      {"vkx700-gen", {"--synthetic", "10x", "--name", "M", "--out", info.string()},
+       "vkx700-gen: --synthetic takes a whole number from 1 to 1000000, not '10x'"},
+      {"vkx700-gen", {"--synthetic", "4294967297", "--name", "M", "--out", info.string()},
+       "vkx700-gen: --synthetic takes a whole number from 1 to 1000000, not '4294967297'"},
+      {"tqv-session", {"post", "1", "WM_NULL", "99999999999999999999"},
+       "usage: tqv-session [--machine DIR] list [--all]"},
+      {"tqv-session", {"post", "1", "WM_NULL", "--5"}, "usage: tqv-session [--machine DIR] list [--all]"},
+      {"tqv-session", {"ui", "list", "--pid", "4294967297"}, "tqv-session ui: list --pid needs a process id"},
+      {"tqv-session", {"ui", "find", "class:NoSuchClass", "--timeout", "4294967297"},
+       "tqv-session ui: --timeout needs milliseconds"},
+  };
+  for (const Case& c : cases) {
+    std::string what = c.program;
+    for (const std::string& a : c.args) what += " " + a;
+    const ProgramRun run = RunProgram(c.program, c.args, {{"TQV_MACHINE", machine_.root().string()}}, 10000);
+    EXPECT_EQ(run.exitCode, 2) << what << (run.exitCode == -1 ? ": still running after 10 s" : "") << ": "
+                               << run.output;
+    EXPECT_EQ(run.standardError.substr(0, run.standardError.find('\n')), c.refusal) << what << ": " << run.output;
+    EXPECT_EQ(run.standardOutput, "") << what << " ran a step";
+    EXPECT_FALSE(fs::exists(info)) << what << " started its line";
+    fs::remove_all(info);
+  }
+}
+
 // The names and sizes of every entry below a folder, with their write
 // times: what a program that does nothing leaves as it was.
 std::map<std::string, std::string> Entries(const fs::path& folder) {

@@ -28,6 +28,7 @@
 //   no answer | window "<title>" | second exit <code> | exit <code> | timeout
 // Names print bytes outside 0x20..0x7E as \xHH.
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -36,6 +37,7 @@
 #include <vector>
 
 #include "platform/dde/dde.h"
+#include "platform/process/number_argument.h"
 #include "platform/process/process.h"
 #include "platform/process/usage.h"
 #include "platform/session/atoms.h"
@@ -192,6 +194,27 @@ void PostRequest(HWND from, const std::string& item) {
 
 std::string Number(HWND hwnd) { return std::to_string(HwndNumber(hwnd)); }
 
+// The number of a step ("answers:N", "sleep:MS") and the values it may take.
+std::optional<long long> StepNumber(const std::string& step, const std::string& arg, long long high) {
+  return tqv::process::NumberArgument("qmtstart-driver", "step '" + step + "'", arg, 0, high);
+}
+constexpr long long kMostAnswers = 1000000000;
+constexpr long long kMostMs = INT32_MAX;
+
+// Whether every step's number is a whole number in its bounds, checked
+// before anything starts; the first that is not is refused on standard error.
+bool StepNumbersInBounds(int first, int argc, char** argv) {
+  for (int i = first; i < argc; ++i) {
+    const std::string step = argv[i];
+    const std::size_t colon = step.find(':');
+    const std::string verb = step.substr(0, colon);
+    const std::string arg = colon == std::string::npos ? std::string() : step.substr(colon + 1);
+    if ((verb == "answers" && !StepNumber(step, arg, kMostAnswers)) || (verb == "sleep" && !StepNumber(step, arg, kMostMs)))
+      return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 constexpr char kUsage[] =
@@ -214,6 +237,7 @@ int main(int argc, char** argv) {
     else if (a == "--no-start") start = false;
     else break;
   }
+  if (!StepNumbersInBounds(i, argc, argv)) return 2;
   WNDCLASSA wc;
   wc.lpfnWndProc = WindowProc;
   wc.lpszClassName = "QmtStartDriver";
@@ -261,10 +285,10 @@ int main(int argc, char** argv) {
     } else if (verb == "other") {
       PostRequest(g_other, arg);
     } else if (verb == "answers") {
-      int target = g_answers + std::stoi(arg);
+      const int target = g_answers + static_cast<int>(*StepNumber(step, arg, kMostAnswers));
       if (!Serve(60000, [&] { return g_answers >= target; })) Say("no answer");
     } else if (verb == "sleep") {
-      Serve(static_cast<DWORD>(std::stoul(arg)), [] { return false; });
+      Serve(static_cast<DWORD>(*StepNumber(step, arg, kMostMs)), [] { return false; });
     } else if (verb == "wait-window" || verb == "close") {
       HWND found = nullptr;
       if (!Serve(30000, [&] { return (found = FindWindowA(nullptr, arg.c_str())) != nullptr; })) {
