@@ -21,14 +21,15 @@ constexpr int kIdCancel = 2;
 // has gone.
 constexpr UINT kServerGoneMessage = WM_APP + 0x51;
 
+// Registered when not there yet: the classes go with the window core's
+// reset (tests), so a registration made once for the process is not kept.
 bool RegisterSinkClass() {
-  static const bool registered = [] {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = &CSink::WindowProc;
-    wc.lpszClassName = kSinkClass;
-    return RegisterClassA(&wc) != 0;
-  }();
-  return registered;
+  WNDCLASSA wc{};
+  if (GetClassInfoA(nullptr, kSinkClass, &wc)) return true;
+  wc.lpfnWndProc = &CSink::WindowProc;
+  wc.lpszClassName = kSinkClass;
+  // Another thread may have registered it meanwhile.
+  return RegisterClassA(&wc) != 0 || GetClassInfoA(nullptr, kSinkClass, &wc);
 }
 
 }  // namespace

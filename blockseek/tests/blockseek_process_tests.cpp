@@ -13,6 +13,7 @@
 #include "platform/com/dispatch.h"
 #include "platform/com/registration.h"
 #include "platform/process/process.h"
+#include "platform/session/session.h"
 #include "platform/testing/machine_processes.h"
 #include "platform/testing/window_snapshot.h"
 #include "platform/testing/wait_until.h"
@@ -37,10 +38,15 @@ class BlockseekTest : public QmtStartTest {
               S_OK);
     ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
   }
+  // Each test ends what it started: its programs and its session, so that
+  // the next test's client reaches its own machine's programs.
   void TearDown() override {
-    for (DWORD pid : Programs())
+    const std::vector<DWORD> programs = Programs();
+    for (DWORD pid : programs)
       if (auto p = tqv::process::Process::Open(pid)) p->Terminate(9);
+    EXPECT_TRUE(tqv::testing::WaitForEnd(programs, 20000)) << "a killed Blockseek still runs";
     CoUninitialize();
+    tqv::session::ResetForTests();
   }
   static WindowRef Dialog() { return WindowRef::Caption("Blockseek"); }
   std::vector<DWORD> Programs() const { return tqv::testing::MachineProcesses(machine_.root(), "Blockseek"); }

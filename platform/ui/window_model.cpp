@@ -614,9 +614,15 @@ void Init() {
       if (DisplayActive()) DisplayForegroundChanged(root);
     });
   });
-  // The classes go when the window core is reset (tests): register them again.
+  // The classes go when the window core is reset (tests): register them
+  // again. The windows went with them: default positions cascade from the
+  // top left again, as in a new process.
   WNDCLASSA wc;
-  if (!GetClassInfoA(nullptr, "#32770", &wc)) RegisterControls();
+  if (!GetClassInfoA(nullptr, "#32770", &wc)) {
+    RegisterControls();
+    std::lock_guard<std::mutex> lock(g_cascadeMu);
+    g_cascade = 0;
+  }
 }
 }  // namespace tqv::ui
 

@@ -16,9 +16,11 @@
 #include "platform/fs/files.h"
 #include "platform/process/process.h"
 #include "platform/session/atoms.h"
+#include "platform/session/session.h"
 #include "platform/session/queue.h"
 #include "platform/session/window.h"
 #include "platform/session/window_lookup.h"
+#include "platform/testing/machine_processes.h"
 #include "tests/integration/qmtstart/qmtstart_fixture.h"
 
 namespace qmtstarter_process {
@@ -46,6 +48,19 @@ class QmtStarterTest : public QmtStartTest {
     ASSERT_EQ(tqv::com::RegisterServerClass(tqv::trimora::ReleaseRegistration((bin / "TrimoraRelease").string())), S_OK);
     ASSERT_EQ(tqv::com::RegisterServerClass(tqv::linkhub::LinkhubRegistration((bin / "Linkhub").string())), S_OK);
     SetValues("SOFTWARE\\Varnel\\Vistrel\\Tqv\\Qmt\\Instances\\OBJ1", {{"Module", "VKx700"}});
+  }
+  // Each test ends what it started: its session, then whatever still runs
+  // on its machine (servers before their idle end, a tool window left
+  // open), so that the next test in the same program meets its own
+  // machine's programs.
+  void TearDown() override {
+    tqv::session::ResetForTests();
+    std::vector<DWORD> left;
+    for (const auto& p : tqv::testing::AllMachineProcesses(machine_.root())) {
+      left.push_back(p.pid);
+      if (auto process = tqv::process::Process::Open(p.pid)) process->Terminate(9);
+    }
+    EXPECT_TRUE(tqv::testing::WaitForEnd(left, 20000)) << "a program of the test's machine still runs";
   }
   std::optional<tqv::process::Process> Start(const std::string& command) {
     tqv::process::StartInfo info;

@@ -17,6 +17,7 @@
 #include "movan/state/run_state.h"
 #include "movan/tests/movan_test_environment.h"
 #include "platform/testing/test_files.h"
+#include "platform/testing/wait_until.h"
 
 namespace {
 
@@ -39,6 +40,12 @@ class BusLink : public ::testing::Test {
     ASSERT_EQ(MVLink_OpenPort(3, 9600, 'N', 8, 1, 0), 1);
   }
   void TearDown() override { MVLink_CloseAllPorts(); }
+  // Waits until n bytes the far side sent wait on the port (the rig's
+  // thread carries them over, late on a loaded machine); false after 10 s.
+  static bool Waiting(std::size_t n) {
+    return tqv::testing::WaitUntil(
+        [n] { return MVLink_Channel(3)->InputWaiting() >= static_cast<long>(n); }, 10000);
+  }
 
   MovanMachine machine_;
   LineRig rig_{RigOptions{3, 0, "", true}};
@@ -133,24 +140,28 @@ TEST_F(BusLink, ReceiveLinePollsAndWaitsForTheRestOfALine) {
   } cases[] = {{"$+\r\n", "$+"}, {"AB\x10" "CD", "AB\x10"}, {"\x01x\x02y\n", "xy"}};
   for (const auto& c : cases) {
     ASSERT_TRUE(rig_.far().Send(c.bytes));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(Waiting(std::string(c.bytes).size())) << c.bytes;
     EXPECT_EQ(MVLink_ReceiveLine(3, 1), c.line) << c.bytes;
     MVLink_ReceiveLine(3, 0);  // what is left
   }
-  // "$+" split by the line: with `windelaymodem` 0 the pause may last 2000 ms.
-  for (int delay : {0, 100}) {
-    MVRun().winDelayModem = delay;
-    ASSERT_TRUE(rig_.far().Send("$"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    auto rest = std::async(std::launch::async, [&] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(600));
-      rig_.far().Send("+\r");
-    });
-    EXPECT_EQ(MVLink_ReceiveLine(3, 1), delay == 0 ? "$+" : "$") << delay;
-    rest.wait();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    MVLink_ReceiveLine(3, 0);
-  }
+  // "$+" split by the line: with `windelaymodem` 0 the pause may last 2000
+  // ms, and the rest sent 600 ms later still belongs to the line.
+  MVRun().winDelayModem = 0;
+  ASSERT_TRUE(rig_.far().Send("$"));
+  ASSERT_TRUE(Waiting(1));
+  auto rest = std::async(std::launch::async, [&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    rig_.far().Send("+\r");
+  });
+  EXPECT_EQ(MVLink_ReceiveLine(3, 1), "$+");
+  rest.wait();
+  // With 100 the line ends after 100 ms of silence, well before the 2000.
+  MVRun().winDelayModem = 100;
+  ASSERT_TRUE(rig_.far().Send("$"));
+  ASSERT_TRUE(Waiting(1));
+  start = Clock::now();
+  EXPECT_EQ(MVLink_ReceiveLine(3, 1), "$");
+  EXPECT_LT(MsSince(start), 1000);
 }
 
 TEST_F(BusLink, ReceiveReplyJoinsContinuedLinesAndDropsControlCharacters) {

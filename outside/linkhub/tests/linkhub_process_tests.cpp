@@ -3,9 +3,6 @@
 // configuration tool's communication program do.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include "outside/linkhub/class_registration.h"
 #include "outside/linkhub/simulated_terminal.h"
 #include "outside/linkhub/terminal_files.h"
@@ -18,7 +15,9 @@
 #include "platform/com/error_info.h"
 #include "platform/fs/files.h"
 #include "platform/fs/native_files.h"
+#include "platform/session/session.h"
 #include "platform/testing/fresh_machine.h"
+#include "platform/testing/machine_processes.h"
 
 namespace {
 
@@ -39,9 +38,19 @@ class LinkhubProcessTest : public tqv::testing::MachineTest {
         S_OK);
     ASSERT_EQ(CoInitialize(nullptr), S_OK);
   }
+  // Each test ends what it started: its server (which ends by itself once
+  // idle after the last release) and its session, so that the next test
+  // neither meets this server nor the broker of this test's machine.
   void TearDown() override {
     Release();
     CoUninitialize();
+    EXPECT_TRUE(ServersEnd()) << "a Linkhub server still runs after the test's last release";
+    tqv::session::ResetForTests();
+  }
+  // Waits for this machine's Linkhub servers to end; false when one still
+  // runs after 20 s.
+  bool ServersEnd() const {
+    return tqv::testing::WaitForEnd(tqv::testing::MachineProcesses(machine_.root(), kServerProgramName), 20000);
   }
 
   void Create() {
@@ -138,8 +147,8 @@ TEST_F(LinkhubProcessTest, WritesAndReadsTwoParametersOfGroupTwoAndKeepsThemBetw
   Pump(200);
   EXPECT_EQ(sink_->count, 5) << "one CommReady for each operation";
   Release();
-  // Let the server end (idle shutdown) so that the next run is a new process.
-  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  // The server ends once idle: the next run is a new process.
+  ASSERT_TRUE(ServersEnd());
 
   ASSERT_NO_FATAL_FAILURE(Create());
   ASSERT_EQ(ConnectTo(kInstanceKey), S_OK);

@@ -80,6 +80,12 @@ class WindowManagerDisplayTest : public WindowStateFixture {
   bool Managed(HWND h) {
     return Shown(h) && Serve([&] { return tqv::testing::WmState(Display(), ServerId(h)) == 1; });
   }
+  // Managed and the window manager's active window: its own keys (maximise,
+  // iconify, close) act on its active window, so a person presses them once
+  // the window is that.
+  bool ManagedAndActive(HWND h) {
+    return Managed(h) && Serve([&] { return tqv::testing::ActiveWindow(Display()) == ServerId(h); });
+  }
   static bool Maximized(HWND h) {
     auto state = tqv::testing::NetWmState(Display(), ServerId(h));
     auto has = [&](const char* a) { return std::find(state.begin(), state.end(), a) != state.end(); };
@@ -133,7 +139,7 @@ TEST_F(WindowManagerDisplayTest, TheSystemMenuAsksTheWindowManagerToMaximizeRest
 
 TEST_F(WindowManagerDisplayTest, TheWindowManagersOwnCommandsReachTheProgramAsSystemCommands) {
   HWND w = Frame("Station list", WS_OVERLAPPEDWINDOW, kNormal.x, kNormal.y, kNormal.width, kNormal.height);
-  ASSERT_TRUE(Managed(w));
+  ASSERT_TRUE(ManagedAndActive(w));
   std::vector<bool> reached;
   std::atomic<bool> finished{false};
   Person person([&](Person& p) {
@@ -161,7 +167,7 @@ TEST_F(WindowManagerDisplayTest, TheWindowManagersOwnCommandsReachTheProgramAsSy
 // window as it was: the window manager's maximising is taken back.
 TEST_F(WindowManagerDisplayTest, AProgramThatRefusesTheWindowManagersMaximizeKeepsItsWindow) {
   HWND w = Frame("Station list", WS_OVERLAPPEDWINDOW, kNormal.x, kNormal.y, kNormal.width, kNormal.height);
-  ASSERT_TRUE(Managed(w));
+  ASSERT_TRUE(ManagedAndActive(w));
   g_frameSeen.refuseMaximize = true;
   bool asked = false, back = false;
   std::atomic<bool> finished{false};
@@ -210,7 +216,7 @@ TEST_F(WindowManagerDisplayTest, MoveAndSizeFromTheSystemMenuAreTheWindowManager
 
 TEST_F(WindowManagerDisplayTest, AltF4IsTheWindowManagersCloseWhichTheProgramGetsAsScClose) {
   HWND w = Frame("Station list", WS_OVERLAPPEDWINDOW, kNormal.x, kNormal.y, kNormal.width, kNormal.height);
-  ASSERT_TRUE(Managed(w));
+  ASSERT_TRUE(ManagedAndActive(w));
   Person person([&](Person& p) { p.Keys(w, {"alt+F4"}); });
   EXPECT_TRUE(Serve([&] { return !IsWindow(w); }));
   person.Join();

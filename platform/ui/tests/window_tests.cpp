@@ -727,4 +727,34 @@ TEST_F(UiTest, LetterIconsAndTheirRegistration) {
   EXPECT_EQ(property[2 + 32 * 32], 16u);
 }
 
+// The window core's reset at a test's end takes the process's windows
+// along: the next test's first window of default position opens where a
+// new process's first one does, not further down the cascade of the
+// windows the tests before made.
+TEST_F(UiTest, TheCascadeOfDefaultPositionsStartsAgainAfterTheWindowCoresReset) {
+  auto placeOfANewWindow = [] {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "TestCascadeFrame";
+    RegisterClassA(&wc);
+    HWND w = CreateWindowExA(0, "TestCascadeFrame", "Cascade", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 300,
+                             200, nullptr, nullptr, nullptr, nullptr);
+    RECT r{};
+    GetWindowRect(w, &r);
+    return POINT{r.left, r.top};
+  };
+  auto reset = [] {
+    tqv::session::ResetForTests();
+    tqv::ui::testing::BeginUiScript();
+  };
+  reset();
+  const POINT first = placeOfANewWindow();
+  const POINT second = placeOfANewWindow();
+  EXPECT_NE(second.y, first.y) << "the windows of one run cascade";
+  reset();
+  const POINT again = placeOfANewWindow();
+  EXPECT_EQ(again.x, first.x);
+  EXPECT_EQ(again.y, first.y);
+}
+
 }  // namespace

@@ -17,6 +17,7 @@
 #include "platform/testing/machine_processes.h"
 #include "tools/tqv-setup/tests/run_setup.h"
 #include "platform/session/com_local.h"
+#include "platform/session/session.h"
 #include "qmdvkx700/server/ClientCalls.h"
 #include "qmdvkx700/server/ServerRegistration.h"
 #include "platform/text/codepage.h"
@@ -38,6 +39,14 @@ class ServerProcessTest : public cfgtest::ConfigTest {
     ConfigTest::SetUp();
     if (HasFatalFailure()) return;
     Revoke(languageCookie_);  // the real text server is registered by the set-up
+  }
+  // Each test ends what it started: its servers (which end by themselves
+  // once idle after the last release) and its session, so that the next
+  // test meets neither them nor the broker of this test's machine.
+  void TearDown() override {
+    ConfigTest::TearDown();
+    EXPECT_TRUE(tqv::testing::WaitForEnd(Servers(), 20000)) << "a server still runs after the test's last release";
+    tqv::session::ResetForTests();
   }
   // This machine's servers only: other tests' servers may run beside it.
   std::vector<DWORD> Servers() const { return tqv::testing::MachineProcesses(machine_.root(), qmd::kServerProgramName); }
@@ -152,12 +161,7 @@ TEST_F(ServerProcessTest, TreesFromTheStartedServer) {
   config = nullptr;
   run = nullptr;
   // The server ends by itself after its last object.
-  bool ended = false;
-  for (int i = 0; i < 100 && !ended; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    ended = Servers().empty();
-  }
-  EXPECT_TRUE(ended);
+  EXPECT_TRUE(tqv::testing::WaitForEnd(Servers(), 20000));
 }
 
 // Two clients use the server at once, each from an apartment of its own

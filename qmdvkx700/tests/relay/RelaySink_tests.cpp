@@ -6,6 +6,7 @@
 
 #include "platform/com/apartment.h"
 #include "platform/session/queue.h"
+#include "platform/session/session.h"
 #include "platform/testing/fresh_machine.h"
 #include "qmdvkx700/RelaySink.h"
 
@@ -74,6 +75,16 @@ TEST_F(RelaySinkTest, QuitEndsTheWaitAndStaysQueued) {
   ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
   EXPECT_EQ(msg.message, WM_QUIT);
   EXPECT_EQ(msg.wParam, 7u);
+}
+
+// The window core's reset at a test's end takes the sink's window class
+// along: a sink made after it (in the next test) has its window again.
+TEST_F(RelaySinkTest, ASinkMadeAfterTheWindowCoresResetHasItsWindow) {
+  sink_.Reset();
+  tqv::session::ResetForTests();
+  ComPtr<qmd::CSink> again;
+  ASSERT_EQ(qmd::CSink::CreateSink(again.Put()), S_OK);
+  EXPECT_NE(again->Window(), nullptr);
 }
 
 }  // namespace

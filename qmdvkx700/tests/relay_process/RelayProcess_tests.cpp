@@ -11,6 +11,7 @@
 #include "platform/fs/files.h"
 #include "platform/machine/machine.h"
 #include "platform/process/process.h"
+#include "platform/session/session.h"
 #include "platform/testing/machine_processes.h"
 #include "platform/testing/wait_until.h"
 
@@ -20,6 +21,17 @@ namespace {
 class RelayProcessTest : public RelayTest {
  protected:
   bool UseLocalServer() const override { return true; }
+  // Each test ends what it started: the communication manager and the
+  // message server (which end by themselves once idle after the last
+  // release) and its session, so that the next test meets neither them nor
+  // the broker of this test's machine.
+  void TearDown() override {
+    RelayTest::TearDown();
+    for (const char* program : {tqv::linkhub::kServerProgramName, tqv::messenger::kServerProgramName})
+      EXPECT_TRUE(tqv::testing::WaitForEnd(tqv::testing::MachineProcesses(machine_.root(), program), 20000))
+          << program << " still runs after the test's last release";
+    tqv::session::ResetForTests();
+  }
 };
 
 TEST_F(RelayProcessTest, ReadAndWriteTheWholeTerminal) {

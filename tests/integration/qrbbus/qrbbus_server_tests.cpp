@@ -6,6 +6,7 @@
 #include "platform/session/queue.h"
 #include "platform/session/session.h"
 #include "platform/session/window.h"
+#include "platform/testing/wait_until.h"
 #include "platform/ui/remote_client.h"
 #include "qrbbus/server/server_menu.h"
 
@@ -13,7 +14,18 @@ namespace {
 
 using namespace qrbbus_test;
 
-class QrbBusServer : public ServerProcess {};
+// Each test ends what it started: its server and simulators (each told to
+// end, then killed after a bounded wait) and the session this program
+// joined to reach the server's window, so that the next test in the same
+// program reaches its own machine's server.
+class QrbBusServer : public ServerProcess {
+ protected:
+  void TearDown() override {
+    server_.reset();
+    sims_.clear();
+    tqv::session::ResetForTests();
+  }
+};
 
 constexpr const char* kConfig =
     "[QRBBUS]\nProtocolTimer=20\nValidDataTimeout=20000\n"
@@ -211,23 +223,25 @@ TEST_F(QrbBusServer, AClockChangeMakesSyncOnTimechangePortsBroadcastAtTheirNextT
                  std::string("[COM1:]\nBaudRate=9600\nTimeSyncRate=0\nSyncOnTimechange=0").size(),
                  "[COM1:]\nBaudRate=9600\nTimeSyncRate=0\nSyncOnTimechange=1");
   StartServer(config);
-  // A client keeps the line open meanwhile.
-  Child client("tqv-ddeclient", {"init:QRBBUS:T1", "advise:S1.5", "sleep:15000"}, dir_ / "client.out");
-  auto broadcasts = [&] {
-    std::string t = Transcript("COM1");
-    int n = 0;
-    for (std::size_t at = t.find(">900W"); at != std::string::npos; at = t.find(">900W", at + 1)) ++n;
-    return n;
+  // A client keeps the line open until the test ends (or the server ends
+  // its conversation).
+  Child client("tqv-ddeclient", {"init:QRBBUS:T1", "advise:S1.5", "ended:120000"}, dir_ / "client.out");
+  auto broadcasts = [&] { return Count(Transcript("COM1"), ">900W"); };
+  // Requests to the slave after the first broadcast.
+  auto requestsAfterBroadcast = [&] {
+    const std::string t = Transcript("COM1");
+    const std::size_t at = t.find(">900W");
+    return at == std::string::npos ? 0 : Count(t.substr(at), ">5");
   };
-  // One broadcast when the line opens, then none while the clock stays.
-  for (int i = 0; i < 1000 && broadcasts() < 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_EQ(broadcasts(), 1) << Transcript("COM1");
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // One broadcast when the line opens, then none while the clock stays,
+  // however many requests the line carries meanwhile.
+  ASSERT_TRUE(tqv::testing::WaitUntil([&] { return broadcasts() >= 1; })) << Transcript("COM1");
+  ASSERT_TRUE(tqv::testing::WaitUntil([&] { return requestsAfterBroadcast() >= 3; })) << Transcript("COM1");
   EXPECT_EQ(broadcasts(), 1) << Transcript("COM1");
   // The session tells every top-level window that the system time was set.
   ASSERT_TRUE(FindWindowA("QRBBUS", nullptr));
   ASSERT_TRUE(tqv::session::AnnounceTimeChange());
-  for (int i = 0; i < 1000 && broadcasts() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(tqv::testing::WaitUntil([&] { return broadcasts() >= 2; })) << Transcript("COM1");
   EXPECT_EQ(broadcasts(), 2) << Transcript("COM1");
 }
 

@@ -197,13 +197,11 @@ TEST_F(QrbBusService, RunsUnderTheSupervisorPausesStopsThroughProtCloseAndAnswer
   StartSupervisor();
   ASSERT_TRUE(WaitForState(SERVICE_RUNNING));
 
-  // A client holds T1 (and so the line) through the pause below.
+  // A client holds T1 (and so the line) through the pauses below, until
+  // the service's stop ends its conversation.
   std::thread holder([] {
     RunProgram("tqv-ddeclient",
-               {"init:QRBBUS:T1", "advise:S1.5", "advise:C", "wait:S1.5=1.5:30000", "count:S1.5:100000:25000",
-                "terminate"},
-               {},
-               60000);
+               {"init:QRBBUS:T1", "advise:S1.5", "advise:C", "wait:S1.5=1.5:30000", "ended:180000"}, {}, 240000);
   });
   struct Joiner {
     std::thread& thread;

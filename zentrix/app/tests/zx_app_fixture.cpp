@@ -6,6 +6,7 @@
 #include "zentrix/app/zx_print_run.h"
 #include "zentrix/app/zx_start.h"
 #include "zentrix/records/zx_path.h"
+#include "zentrix/records/zx_record.h"
 #include "zentrix/records/zx_text.h"
 
 namespace zxtest {
@@ -27,6 +28,10 @@ void AppTest::SetUp() {
 }
 
 void AppTest::TearDown() {
+  // What the test opened goes with it: the windows' state and the
+  // recordings (a start file opens one), as when the program ends.
+  ZXappReset();
+  ZXstoreReset();
   DM_ShutDown();
   ZXhostReset();
   ZXstartReset();

@@ -110,12 +110,6 @@ void WindowTest::SetUp() {
   ASSERT_NE(Start(), 0u);
 }
 
-void WindowTest::TearDown() {
-  ZXappReset();
-  ZXstoreReset();
-  AppTest::TearDown();
-}
-
 long WindowTest::Open(int n, const std::string& base, const TestRecording& rec, const std::string& tmpl) {
   WriteComtrade(start_, base, rec);
   long r = DistWinOpen(n, base + ".CFG", Folder(), "CFG COMTRADE files (*.CFG)", tmpl, 0);

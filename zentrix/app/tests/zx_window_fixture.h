@@ -53,7 +53,6 @@ void WriteComtrade(const std::filesystem::path& folder, const std::string& base,
 class WindowTest : public AppTest {
  protected:
   void SetUp() override;
-  void TearDown() override;
 
   // Writes the recording into the start folder and opens it into window n
   // as the dialog does (DistWinOpen, then the window shown); its result.
