@@ -179,7 +179,7 @@ TEST_F(ServerProcessTest, TwoClientsAtOnceEachReadTheirOwnValues) {
     std::atomic<int> wrong{0};
     std::string first;  // the first wrong answer
   };
-  Client clients[2] = {{u"A1", u"Bay A"}, {u"B2", u"Bay B"}};
+  Client clients[2] = {{u"A1", u"Bay A", {}, {}}, {u"B2", u"Bay B", {}, {}}};
   for (Client& c : clients)
     ASSERT_EQ(config->CreateInstance(Bstr(c.id), Bstr(c.name), Bstr(u"VKx700"), Bstr(u"en")), S_OK) << TakeError();
   constexpr int kRounds = 25;

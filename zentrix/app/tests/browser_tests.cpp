@@ -414,7 +414,7 @@ TEST_F(BrowserTest, SaveAsSaysOnceWhatTheFormatHoldsOtherwise) {
 TEST_F(BrowserTest, APathInAMissingFolderIsSaid) {
   WriteComtrade(start_, "A", SineRecording(10));
   ASSERT_EQ(Step(start_.string()), 0);
-  for (const std::string typed : {std::string("C:\\NOFOLDER\\X.CFG"), std::string("NOFOLDER\\X.CFG")}) {
+  for (const std::string& typed : {std::string("C:\\NOFOLDER\\X.CFG"), std::string("NOFOLDER\\X.CFG")}) {
     SCOPED_TRACE(typed);
     automation::AnswerMessageBox(IDOK);
     EXPECT_EQ(Step(typed), 0);

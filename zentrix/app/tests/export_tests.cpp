@@ -282,7 +282,7 @@ TEST_F(ExportTest, ADadispDatasetOfANativeRecording) {
   ASSERT_EQ(ZXsetGetTrigger(1, trigger), 0);
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, ms = 0;
   ZXtimeSplit(trigger, year, month, day, hour, minute, second, ms);
-  char hundredths[8];
+  char hundredths[12];
   std::snprintf(hundredths, sizeof hundredths, "%02d", ms / 10);
   const std::string time = std::to_string(hour) + ":" + std::to_string(minute) + ":" + std::to_string(second) + "." +
                            hundredths;

@@ -53,7 +53,9 @@ class LettersTest : public PrintTest {
     tqv::gdi::Pixels window, header, comment;
   };
   Looks Show(const TestRecording& rec, const std::string& headerFile) {
-    if (ZXwinFind(1) != nullptr) EXPECT_EQ(DistWinClose(1), 1);
+    if (ZXwinFind(1) != nullptr) {
+      EXPECT_EQ(DistWinClose(1), 1);
+    }
     tqv::testing::WriteFile(start_ / "REC.HDR", headerFile);
     EXPECT_EQ(Open(1, "REC", rec), 1);
     Looks looks;
@@ -100,7 +102,9 @@ TEST_F(LettersTest, NamesPrintInTheirOwnLetters) {
   for (const Case& c : {Case{"UTF-8", kStoerungUtf8, kCurrent8, kBusbar, kTrip8, kBusbar},
                         Case{"Windows-1252", kStoerung1252, kCurrent1252, "IL2", kTrip1252, "IL2"}}) {
     SCOPED_TRACE(c.encoding);
-    if (ZXwinFind(1) != nullptr) ASSERT_EQ(DistWinClose(1), 1);
+    if (ZXwinFind(1) != nullptr) {
+      ASSERT_EQ(DistWinClose(1), 1);
+    }
     tqv::testing::WriteFile(start_ / "REC.HDR", "Fehler " + c.station + "\r\n");
     ASSERT_EQ(Open(1, "REC", Named(c.station, c.first, c.second, c.trip)), 1);
     MarkJobs();
@@ -121,7 +125,9 @@ TEST_F(LettersTest, SavedNamesAreTheBytesTheyCameWith) {
   for (const std::string& station : {kStoerungUtf8 + " " + kBusbar, kStoerung1252}) {
     const bool utf8 = station != kStoerung1252;
     SCOPED_TRACE(utf8 ? "UTF-8" : "Windows-1252");
-    if (ZXwinFind(1) != nullptr) ASSERT_EQ(DistWinClose(1), 1);
+    if (ZXwinFind(1) != nullptr) {
+      ASSERT_EQ(DistWinClose(1), 1);
+    }
     const std::string first = utf8 ? kCurrent8 : kCurrent1252, second = utf8 ? kBusbar : "IL2";
     const std::string trip = utf8 ? kTrip8 : kTrip1252;
     ASSERT_EQ(Open(1, "REC", Named(station, first, second, trip)), 1);

@@ -496,7 +496,7 @@ TEST(ZxRecordStore, ResetPutsEverySettingBack) {
   ZXsetConverterMode(true);
   ZXdebugSet(true);
   const bool logWas = ZXlogEnable(false);
-  ZXhostSet(ZXhost{[](std::string_view) { return std::string("host text"); }, nullptr});
+  ZXhostSet(ZXhost{[](std::string_view) { return std::string("host text"); }, nullptr, nullptr});
   ZXmsgWarning("caption", "text");
   ZXbundlexSetFolder("C:\\BUNDLEX\\");
   ZXbundlexSetWait(5);
