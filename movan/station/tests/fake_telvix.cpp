@@ -3,8 +3,9 @@
 // "DIALER.LOG" there and writes "MDM-RES.TMP" (written beside and renamed
 // in): for the n-th "D" the n-th line of "DIALER.SCRIPT" (its last line
 // when there are fewer; a line "none" writes nothing and ends, as a dialer
-// that died; "hold" writes nothing and keeps dialling while "DIALER.SCRIPT"
-// is there, at most a minute), for "H" "0 OK".
+// that died; "hold" writes nothing and keeps dialling until a test writes
+// the result for it or takes "DIALER.SCRIPT" away, at most a minute), for
+// "H" "0 OK".
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -27,7 +28,7 @@ int main(int argc, char** argv) {
     result = lines.empty() ? "0 CONNECT 9600" : lines[std::min<size_t>(dials, lines.size()) - 1];
   }
   if (result == "hold") {
-    for (int i = 0; i < 600 && std::filesystem::exists("DIALER.SCRIPT"); ++i)
+    for (int i = 0; i < 600 && std::filesystem::exists("DIALER.SCRIPT") && !std::filesystem::exists("MDM-RES.TMP"); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     return 0;
   }
