@@ -33,6 +33,8 @@ struct Going {
   bool kill;
 };
 
+void PrintTo(const Going& going, std::ostream* os) { *os << going.name; }
+
 class TwoClients : public ServerProcess, public ::testing::WithParamInterface<Going> {
  protected:
   std::string Out(const std::string& name) { return ReadFile(dir_ / (name + ".out")); }
