@@ -82,6 +82,10 @@ BOOL CHexmireApp::InitInstance() {
   m_data.m_configFile = m_folder + "\\cfg.ini";
   m_helpPath = m_folder + "\\" + ProgramBaseName();
 
+  // The hand-over is read before this plotter's window exists: the client
+  // writes the full form while it finds no plotter window, and the short
+  // update form once it does, also before the full load below has run.
+  m_data.TakeHandOver();
   m_accelerators = MainAccelerators();
   m_frame = std::make_unique<CMainFrame>(*this);
   m_frame->SetHelp([this] { WinHelp(); });

@@ -7,6 +7,7 @@
 #include "outside/langserver/language_server.h"
 #include "platform/com/bstr.h"
 #include "platform/fs/file_api.h"
+#include "platform/fs/files.h"
 
 namespace hexmire {
 namespace {
@@ -42,20 +43,38 @@ CHexmireData::CHexmireData() : m_set(m_vd), m_handOverTime(HandOverEpoch()) {}
 
 CHexmireData::~CHexmireData() = default;
 
+void CHexmireData::TakeHandOver() {
+  m_taken.reset();
+  const std::string handOver = HandOverFile();
+  FILETIME written{};
+  if (!tqv::fs::GetFileTime(handOver, nullptr, nullptr, &written)) return;
+  TakenHandOver taken;
+  taken.written = UnixSeconds(written);
+  // The bytes before the content: a rewrite between the two reads is then
+  // taken for one after the take, and read once more.
+  if (!tqv::fs::ReadFileBytes(handOver, taken.bytes)) taken.bytes.clear();
+  CIniFile ini(handOver);
+  if (ini.ReadFile()) taken.ini = std::move(ini);
+  m_taken = std::move(taken);
+}
+
 int CHexmireData::Load(int full) {
   if (Host().fileDialogOpen) return 0;
   std::string handOver = HandOverFile();
+  // A full load reads the hand-over taken (once), else the file as it is now.
+  std::optional<TakenHandOver> taken;
   if (full) {
+    if (!m_taken) TakeHandOver();
+    taken = std::move(m_taken);
+    m_taken.reset();
     // Only a file written after the hand-over time counts; a missing one is
     // refused the same way (whole seconds, as the file system kept them).
-    FILETIME written{};
-    if (!tqv::fs::GetFileTime(handOver, nullptr, nullptr, &written)) return -1;
-    if (m_handOverTime >= UnixSeconds(written)) return -1;
+    if (!taken || m_handOverTime >= taken->written) return -1;
   }
   std::string language = m_set.m_language;
 
   if (full) {
-    if (!m_set.ReadParamFile(handOver, 1)) {
+    if (!taken->ini || !m_set.ReadParams(*taken->ini, 1)) {
       ConfigFileFailed("QMTparam header");
       return -1;
     }
@@ -73,7 +92,7 @@ int CHexmireData::Load(int full) {
   }
 
   std::string module = m_set.m_module;
-  if (!m_set.ReadParamFile(handOver, 0)) {
+  if (!(full ? m_set.ReadParams(*taken->ini, 0) : m_set.ReadParamFile(handOver, 0))) {
     ConfigFileFailed("QMTparam");
     return -1;
   }
@@ -101,6 +120,12 @@ int CHexmireData::Load(int full) {
   }
   if (full) UpdateMenus(2);
   m_vd.m_legendDirty = 1;
+  // The client wrote the file again since it was taken (its update form,
+  // for a plotter whose window it saw): read as a short load reads it.
+  if (full) {
+    std::string now;
+    if (tqv::fs::ReadFileBytes(handOver, now) && now != taken->bytes) return Load(0);
+  }
   return 1;
 }
 

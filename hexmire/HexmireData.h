@@ -10,8 +10,10 @@
 // Paths are kept in Windows form; the Hexmire folder comes from the
 // registry (the application sets it).
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "common/IniFile.h"
 #include "hexmire/Set.h"
 #include "hexmire/VD.h"
 
@@ -28,6 +30,11 @@ class CHexmireData {
   // full load refuses a hand-over file not written after 2000-10-10
   // 10:10:10, and a missing one.
   int Load(int full);
+  // Reads the hand-over file for the full load now: the application takes
+  // it before it makes its window, since the client writes the full form
+  // while no plotter window exists and the short update form once one does.
+  // A full load without it reads the file then.
+  void TakeHandOver();
   // Bit 1: translate the main menu's texts (only with a text server); bit
   // 2: Set::RebuildMenus, whose result is returned. Otherwise 1, or 0 when
   // there is no main window or no menu.
@@ -48,6 +55,14 @@ class CHexmireData {
 
  private:
   std::string m_zoneFolder;
+  // The hand-over taken for the full load: its write time (seconds of the
+  // Unix epoch), its bytes and its content; none while not taken or missing.
+  struct TakenHandOver {
+    std::int64_t written = 0;
+    std::string bytes;
+    std::optional<CIniFile> ini;  // none when it could not be read
+  };
+  std::optional<TakenHandOver> m_taken;
 };
 
 }  // namespace hexmire

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 #include "common/IniFile.h"
 #include "hexmire/HexmireHost.h"
@@ -51,6 +52,10 @@ void Set::ApplyCurrentGroup(CParameter& p) const {
 int Set::ReadParamFile(const std::string& path, int headerOnly) {
   CIniFile ini(path);
   if (!ini.ReadFile()) return 0;
+  return ReadParams(std::move(ini), headerOnly);
+}
+
+int Set::ReadParams(CIniFile ini, int headerOnly) {
   m_handoverGroup = tqv::text::AtoI(ini.GetValue(kInternalData, "SettingGroup"));
   // Values beyond the record's 16 group slots are not kept.
   m_numberOfSets = std::min(tqv::text::AtoI(ini.GetValue(kInternalData, "NumberOfSets")), kMaxSets);

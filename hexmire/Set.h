@@ -12,6 +12,7 @@
 // (cfg.ini) is kept for both.
 #include <string>
 
+#include "common/IniFile.h"
 #include "common/parameter.h"
 #include "hexmire/HexmireConstants.h"
 #include "hexmire/Zone.h"
@@ -68,6 +69,8 @@ class Set : public ZoneSettings {
   // (boxes 4243 for an undeclared key, 4244 for an empty value). 1 read, 0
   // failed.
   int ReadParamFile(const std::string& path, int headerOnly);
+  // The same from a hand-over already read (CHexmireData::TakeHandOver).
+  int ReadParams(CIniFile ini, int headerOnly);
 
   // --- zones and groups (Set_zones.cpp) ---
   // Reads Hexmirezones.ini: zones (with their figures), groups, RIO keys.

@@ -190,6 +190,35 @@ TEST_F(DataTest, ModuleNameThatLeavesTheFolderRefusesTheHandOver) {
   EXPECT_EQ(set_.m_module, "Mod");
 }
 
+// The hand-over taken before the plotter's window existed is what its full
+// load reads, though the client (seeing the window) replaced the file with
+// its update form meanwhile; the update then follows as a short load would
+// read it. Before, the full load read the update form alone: the reach X
+// of the groups not edited was lost.
+TEST_F(DataTest, FullLoadReadsTheHandOverTakenAndThenAnUpdateWrittenSince) {
+  data_.TakeHandOver();
+  HandOver update;
+  update.Header("SettingGroup", "0")
+      .Header("NumberOfSets", "4")
+      .Header("AccessLevel", "3")
+      .Header("Language", "en")
+      .Header("InstanceModule", "Mod")
+      .Header("InstanceName", "Line 1")
+      .Header("InstanceID", "T0001")
+      .Value("200", "X", HandOver::Update({"11", "", "", ""}));
+  PutHandOver(update);
+  ASSERT_EQ(data_.Load(1), 1);
+  EXPECT_NEAR(Corner().second, 11, 1e-9);
+  set_.m_currentGroup = 1;
+  ASSERT_EQ(data_.Load(0), 1);
+  EXPECT_NEAR(Corner().first, 6, 1e-9);
+  EXPECT_NEAR(Corner().second, 20, 1e-9);
+  // Taken once: a later full load reads the file as it is then.
+  PutHandOver(Handing("en", "Mod", 3));
+  ASSERT_EQ(data_.Load(1), 1);
+  EXPECT_EQ(set_.m_handoverGroup, 3);
+}
+
 TEST_F(DataTest, SettingGroupSwitchReReadsOnlyTheHandOver) {
   ASSERT_EQ(data_.Load(1), 1);
   plot_.m_figures.GetAt(0)->m_colour = 12345;

@@ -2,7 +2,10 @@
 // (dial) or " H" (hang up) in the station directory, it writes its result
 // into "MDM-RES.TMP" there: a number at the start of the first line, 0 for
 // success. A result file is read only on the second look that finds it, so
-// that a file still being written is not read.
+// that a file still being written is not read. A dialer that ended without
+// writing one (it died) gave a failed result; after such a dial the line is
+// hung up, so that a call the modem was still making does not hold it.
+#include <chrono>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -22,6 +25,8 @@ constexpr char kResult[] = "MDM-RES.TMP";
 
 struct Modem {
   bool missing = false;  // the result file was missing at the last look
+  // The dialer last started, until its result was read.
+  std::optional<tqv::process::Process> dialer;
 };
 
 Modem& State() {
@@ -48,7 +53,23 @@ bool StartDialer(const std::string& station, const char* request) {
   info.args = {request};
   info.currentDir = station;
   info.showCommand = 2;  // minimised
-  return tqv::process::Process::Start(info).has_value();
+  State().dialer = tqv::process::Process::Start(info);
+  return State().dialer.has_value();
+}
+
+// The hang-up after a dial whose dialer ended without its result: the modem
+// may still be making the call. Waits for that dialer to end (as long as a
+// station end waits for its hang-up), so that no dial starts beside it.
+void HangUpAfterLostDial(const std::string& station) {
+  if (!StartDialer(station, "H")) {
+    MVLog_EventNumber(996);
+    return;
+  }
+  const auto start = std::chrono::steady_clock::now();
+  while (State().dialer->Running() && std::chrono::steady_clock::now() - start < std::chrono::seconds(7))
+    if (!MVApp_PumpMessages(1)) break;
+  State().dialer.reset();
+  DeleteFileA(tqv::fs::Join(station, kResult).c_str());
 }
 
 }  // namespace
@@ -61,7 +82,17 @@ int MVModem_ReadResult() {
   const std::optional<std::string> station = StationDir();
   if (!station) return 0;
   const std::string path = tqv::fs::Join(*station, kResult);
+  // Asked before the file is looked for: a dialer that wrote its result and
+  // ended is not taken for one that ended without.
+  const bool dialerEnded = State().dialer && !State().dialer->Running();
   if (!tqv::fs::Exists(path)) {
+    if (dialerEnded) {
+      // A failed result: the connected flag stays as it is.
+      State().dialer.reset();
+      State().missing = false;
+      if (MVRun().lineState == kMVLineDialing) HangUpAfterLostDial(*station);
+      return 1;
+    }
     State().missing = true;
     return 0;
   }
@@ -76,6 +107,7 @@ int MVModem_ReadResult() {
   char line[256] = {};
   const std::string text = std::fgets(line, sizeof line, f) ? line : "";
   std::fclose(f);
+  State().dialer.reset();
   const std::string first = text.substr(0, text.find_first_of(" \r\n"));
   if (!first.empty() && first[0] >= '0' && first[0] <= '9' && tqv::text::AtoI(first) == 0) {
     MVRunState& run = MVRun();

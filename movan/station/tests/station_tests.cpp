@@ -4,9 +4,11 @@
 // a port that cannot be opened.
 #include <sys/resource.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -119,7 +121,7 @@ TEST_F(Station, ConnectionOnASecondAttemptIsHungUpAfterTheStation) {
 }
 
 TEST_F(Station, StopDuringADialWaitEndsTheStationDisconnected) {
-  ModemStation("none\n");
+  ModemStation("hold\n");
   static int waits;
   waits = 0;
   MVRun().pumpMessages = [](int seconds) {
@@ -130,6 +132,44 @@ TEST_F(Station, StopDuringADialWaitEndsTheStationDisconnected) {
   EXPECT_EQ(waits, 2);
   EXPECT_EQ(machine_.StatusTexts().back(), "Disconnected");
   EXPECT_FALSE(StatusHas("No Carrier"));
+  fs::remove(station() / "DIALER.SCRIPT");  // the dialer ends
+}
+
+// A dialer that ends without writing its result (it died) gave a failed
+// dial: the next attempt follows, and after the last one "No Carrier"; the
+// wait for its result does not go on for ever. Each such dial is hung up
+// before anything else is started on the line.
+TEST_F(Station, ADialerEndingWithoutItsResultIsAFailedDialThatIsHungUp) {
+  const struct {
+    const char* script;
+    std::vector<std::string> requests;
+    int line;
+  } cases[] = {
+      {"none\n0 CONNECT 9600\n", {"D", "H", "D"}, kMVLineConnected},
+      {"none\n", {"D", "H"}, kMVLineFinished},
+  };
+  // The program's wait of a second is a twentieth here; a wait for a result
+  // that never comes ends after 30 s (a stop), failing the case.
+  static int waits;
+  MVRun().pumpMessages = [](int seconds) {
+    if (seconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (seconds > 0 && ++waits == 600) MVRun().quit = 1;
+    return MVRun().quit ? 0 : 1;
+  };
+  for (const auto& c : cases) {
+    ModemStation(c.script);
+    fs::remove(station() / "DIALER.LOG");
+    MVModem_ResetForTest();
+    MVRun().dialRetry = 2 - (c.line == kMVLineFinished);
+    MVRun().lineState = kMVLineFinished;
+    MVRun().connected = false;
+    waits = 0;
+    EXPECT_EQ(MVStn_New(), 1) << c.script;
+    EXPECT_EQ(MVStn_GetLineState(), c.line) << c.script;
+    EXPECT_EQ(Requests(), c.requests) << c.script;
+    EXPECT_EQ(StatusHas("No Carrier"), c.line == kMVLineFinished) << c.script;
+    MVStn_End();
+  }
 }
 
 // The dialer's result file is read for its first line only: a result

@@ -1,23 +1,29 @@
 // The LanguageServer program as a local server, created by its class id.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <future>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "outside/langserver/class_registration.h"
+#include "outside/langserver/text_client.h"
 #include "outside/langserver/text_server.h"
 #include "platform/com/activation.h"
 #include "platform/com/apartment.h"
 #include "platform/com/com_ptr.h"
 #include "platform/com/error_info.h"
 #include "platform/testing/fresh_machine.h"
+#include "platform/testing/machine_processes.h"
+#include "platform/text/codepage.h"
 
 namespace {
 
@@ -119,6 +125,71 @@ TEST_F(LanguageServerProcessTest, APipeNamedAsTheDatabaseIsRefusedAndOtherClient
   const Outcome answered = other.get();
   EXPECT_EQ(answered.hr, S_OK) << std::hex << answered.hr;
   EXPECT_EQ(answered.said, u"&File");
+}
+
+// Two clients of the one server process at once, each on a thread (and
+// apartment) of its own with its own object and language, ask for texts of
+// alternating numbers: each gets its own number's text in its own language,
+// never the other's. Then the server is killed while a call waits in it
+// (stopped first): the call fails, and the callers' TextOr answers with the
+// caller's own text, never with an empty or another one.
+TEST_F(LanguageServerProcessTest, ClientsAtOnceGetTheirOwnTextsAndAKilledServerFailsTheCall) {
+  ASSERT_EQ(tqv::com::RegisterServerClass(tqv::langserver::LanguageServerRegistration(
+                (tqv::testing::BuildBin() / tqv::langserver::kServerProgramName).string())),
+            S_OK);
+  const std::string db = (tqv::testing::BuildBin() / ".." / "share" / "Resource" / "QmtTexts.db").lexically_normal().string();
+  const auto client = [&](const char16_t* language, std::vector<std::u16string> wanted) {
+    return std::async(std::launch::async, [=] {
+      std::string wrong;
+      if (CoInitialize(nullptr) != S_OK) return std::string("no apartment");
+      {
+        tqv::com::ComPtr<ILanguageServer> server;
+        HRESULT hr = CoCreateInstance(CLSID_LanguageServer, nullptr, CLSCTX_LOCAL_SERVER, IID_ILanguageServer,
+                                      server.PutVoid());
+        if (hr == S_OK) hr = server->OpenTextDatabase(Bstr::FromAnsi(db).Get());
+        if (hr == S_OK) hr = server->SetLanguage(Bstr(language).Get());
+        if (hr != S_OK) wrong = "no server: " + std::to_string(hr);
+        for (int i = 0; i < 400 && wrong.empty(); ++i) {
+          const long number = 2000 + i % 2;
+          BSTR text = nullptr;
+          const HRESULT hr = server->GetText(number, &text);
+          const std::u16string got = Bstr::Adopt(text).Wide();
+          if (hr != S_OK || got != wanted[static_cast<size_t>(i % 2)])
+            wrong = "call " + std::to_string(i) + ": " + tqv::text::WideToUtf8(got);
+        }
+      }
+      CoUninitialize();
+      return wrong;
+    });
+  };
+  auto german = client(u"de", {u"&Datei", u"&Speichern\\tStrg+S"});
+  auto english = client(u"en", {u"&File", u"&Save\\tCtrl+S"});
+  EXPECT_EQ(german.get(), "");
+  EXPECT_EQ(english.get(), "");
+
+  ASSERT_EQ(CoInitialize(nullptr), S_OK);
+  {
+    tqv::com::ComPtr<ILanguageServer> server;
+    ASSERT_EQ(CoCreateInstance(CLSID_LanguageServer, nullptr, CLSCTX_LOCAL_SERVER, IID_ILanguageServer, server.PutVoid()),
+              S_OK);
+    ASSERT_EQ(server->OpenTextDatabase(Bstr::FromAnsi(db).Get()), S_OK);
+    const std::vector<DWORD> servers =
+        tqv::testing::MachineProcesses(machine_.root(), tqv::langserver::kServerProgramName);
+    ASSERT_EQ(servers.size(), 1u);
+    ASSERT_EQ(::kill(static_cast<pid_t>(servers[0]), SIGSTOP), 0);
+    // The kill comes while the call waits in the stopped server, or just
+    // before it is made: either way the server ends under its caller.
+    std::atomic<bool> calling{false};
+    auto killer = std::async(std::launch::async, [&] {
+      while (!calling) std::this_thread::yield();
+      ::kill(static_cast<pid_t>(servers[0]), SIGKILL);
+    });
+    calling = true;
+    const std::u16string got = tqv::langserver::TextOr(server.Get(), 2000, u"own text");
+    killer.get();
+    EXPECT_EQ(got, u"own text");
+  }
+  CoUninitialize();
 }
 
 }  // namespace

@@ -3,12 +3,14 @@
 // COM4), whose number table connects the call to the relay simulator's
 // line; the recordings come over the call, and the station end hangs up.
 // A busy number gives "No Carrier" after the dial attempts.
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <algorithm>
 #include <fstream>
+#include <future>
 #include <optional>
 #include <set>
 #include <string>
@@ -19,6 +21,7 @@
 
 #include "platform/process/process.h"
 #include "platform/serial/port_map.h"
+#include "platform/testing/wait_until.h"
 #include "platform/testing/test_files.h"
 #include "tests/integration/movan/movan_process_test.h"
 
@@ -46,7 +49,7 @@ class MovanModem : public MovanProcessTest {
 
     const fs::path work = machine_.Native("C:\\MODEMSIM");
     fs::create_directories(work);
-    WriteText(work / "modem.cfg", "number 0123456 connect " + relayLine + "\nnumber 0999 busy\n");
+    WriteText(work / "modem.cfg", "number 0123456 connect " + relayLine + "\nnumber 0999 busy\nnumber 0555 busy delay 20000\n");
     tqv::process::StartInfo info;
     info.program = (tqv::testing::BuildBin() / "tqv-modemsim").string();
     info.args = {"--config", (work / "modem.cfg").string(), "--info", (work / "modem.info").string(),
@@ -124,6 +127,41 @@ TEST_F(MovanModem, BusyNumberGivesNoCarrierAfterTheAttempts) {
   const auto status = Status();
   EXPECT_NE(std::find(status.begin(), status.end(), "No Carrier"), status.end());
   EXPECT_FALSE(fs::exists(p_.unit("S001", "O001", "U001") / "24063011.ZTH"));
+}
+
+// The dialer killed while the modem still dials (a slow answer) writes no
+// result: Movan takes that as a failed dial ("No Carrier" after its last
+// attempt), never waits for the result for ever, and hangs up the dial;
+// the next poll dials and uploads.
+TEST_F(MovanModem, DialerKilledWhileDiallingIsAFailedDialThatIsHungUp) {
+  Project("0555", 1);
+  const fs::path dialer = fs::weakly_canonical(machine_.Native("C:\\Tqv\\MODEM3\\Telvix"));
+  auto killer = std::async(std::launch::async, [&] {
+    std::vector<DWORD> dialers;
+    const bool dialling = tqv::testing::WaitUntil(
+        [&] {
+          dialers.clear();
+          for (const auto& each : tqv::process::ListProcesses())
+            if (fs::path(each.nativePath) == dialer) dialers.push_back(each.pid);
+          return !dialers.empty() && EventCount("dial 0555") == 1;
+        },
+        60000);
+    for (DWORD pid : dialers) ::kill(static_cast<pid_t>(pid), SIGKILL);
+    return dialling;
+  });
+  const int code = RunProgram("Movan", {"POLL:"}, 90);
+  ASSERT_TRUE(killer.get()) << "the dialer never dialled";
+  ASSERT_EQ(code, 0) << "Movan waited for the dead dialer's result";
+  const auto status = Status();
+  EXPECT_NE(std::find(status.begin(), status.end(), "No Carrier"), status.end());
+  EXPECT_EQ(std::find(status.begin(), status.end(), "Connected"), status.end());
+  EXPECT_FALSE(fs::exists(p_.unit("S001", "O001", "U001") / "24063011.ZTH"));
+  // The lost dial was hung up ("+++" and ATH0) before Movan went on.
+  EXPECT_EQ(EventCount("cmd ATH0"), 1u);
+  WriteText(p_.station("S001") / "PHN-STN.DAT", "PHONE_NO=0123456\r\n");
+  ASSERT_EQ(RunMovan(), 0) << ReadText(events_);
+  EXPECT_EQ(EventCount("cmd ATDT0123456"), 1u);
+  EXPECT_TRUE(fs::exists(p_.unit("S001", "O001", "U001") / "24063011.ZTH"));
 }
 
 }  // namespace

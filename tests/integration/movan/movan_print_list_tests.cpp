@@ -40,9 +40,10 @@ class MovanPrintList : public MovanProcessTest {
     p_.Station("S001", "Direct station", {"#INF-HDL 4"}, "CONNECTION=DIRECT\r\n", spin);
     p_.Object("S001", "O001", "Bay one");
     p_.Unit("S001", "O001", "U001", "Relay one", "MOVAN VKX7XXV1", 1);
-    // The modem station's dialer answers nothing: the test answers for it.
+    // The modem station's dialer keeps dialling without an answer: the test
+    // answers for it.
     p_.Station("S003", "Modem station", {"#INF-HDL 4"}, "PHONE_NO=0123456\r\n", spin);
-    WriteText(p_.station("S003") / "DIALER.SCRIPT", "none\n");
+    WriteText(p_.station("S003") / "DIALER.SCRIPT", "hold\n");
     p_.Object("S003", "O001", "Remote bay");
     p_.Unit("S003", "O001", "U001", "Remote relay", "MOVAN VKX7XXV1", 1);
     ASSERT_TRUE(rig_.Script("terminal 1 state 1 type VKA701 1B\nterminal 1 defaults\n"
