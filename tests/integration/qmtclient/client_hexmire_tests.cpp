@@ -31,6 +31,20 @@ class ClientHexmireTest : public ClientWindowTest {
   bool PlotCommand(UINT id) {
     return WaitUntil([&] { return ui_.MenuCommand(kPlot, id).ok(); }, 20000);
   }
+  // The impedance plane shows the zones: the plot area holds many pixels of
+  // colours other than its background. The picture is kept under `name`.
+  void ExpectZonesDrawn(const char* name, const std::string& handOver) {
+    auto png = ui_.SnapshotPng(kPlot);
+    ASSERT_TRUE(png.ok()) << png.error;
+    tqv::gdi::Pixels px;
+    ASSERT_TRUE(tqv::gdi::DecodePng(png.value, &px));
+    const auto background = px.at(px.width / 2, px.height - 60);
+    int drawn = 0;
+    for (int y = 100; y < px.height - 40; ++y)
+      for (int x = 30; x < px.width - 10; ++x) drawn += px.at(x, y) != background;
+    EXPECT_GT(drawn, 500) << "the zones of the terminal's values; the hand-over was:\n" << handOver;
+    tqv::testing::KeepSnapshot(name, png.value);
+  }
 };
 
 TEST_F(ClientHexmireTest, EditHexmireStartsTheInstalledPlotterOnTheTerminalsValues) {
@@ -43,22 +57,11 @@ TEST_F(ClientHexmireTest, EditHexmireStartsTheInstalledPlotterOnTheTerminalsValu
   const std::string handOver = tqv::testing::ReadFile(C() / "Program Files" / "Tqv" / "Qmt" / "QMTparam.ini");
   EXPECT_NE(handOver.find("InstanceID=T7"), std::string::npos) << handOver;
   EXPECT_NE(handOver.find("InstanceModule=VKx700"), std::string::npos) << handOver;
-  // The impedance plane shows the zones: the plot area holds many pixels of
-  // colours other than its background.
   ASSERT_TRUE(PlotCommand(kZm));
   ASSERT_TRUE(PlotCommand(kFullPlot));
   EXPECT_EQ(ui_.Text(kPlot, ControlRef::Id(kPlotStatus)).value, "Ready");
   EXPECT_EQ(Boxes(), "") << "neither the client nor the plotter reported a failure";
-  auto png = ui_.SnapshotPng(kPlot);
-  ASSERT_TRUE(png.ok()) << png.error;
-  tqv::gdi::Pixels px;
-  ASSERT_TRUE(tqv::gdi::DecodePng(png.value, &px));
-  const auto background = px.at(px.width / 2, px.height - 60);
-  int drawn = 0;
-  for (int y = 100; y < px.height - 40; ++y)
-    for (int x = 30; x < px.width - 10; ++x) drawn += px.at(x, y) != background;
-  EXPECT_GT(drawn, 500);
-  tqv::testing::KeepSnapshot("client-hexmire.png", png.value);
+  ExpectZonesDrawn("client-hexmire.png", handOver);
 
   ASSERT_TRUE(ui_.MenuCommand(kPlot, kPlotExit).ok());
   EXPECT_TRUE(WaitUntil([&] { return !ui_.Find(kPlot, 0).ok(); }));
@@ -90,16 +93,7 @@ TEST_F(ClientHexmireTest, ASecondEditBeforeThePlottersFirstLoadLosesNoValue) {
   ASSERT_TRUE(PlotCommand(kZm)) << handOver;
   ASSERT_TRUE(PlotCommand(kFullPlot));
   EXPECT_EQ(Boxes(), "") << "neither the client nor the plotter reported a failure";
-  auto png = ui_.SnapshotPng(kPlot);
-  ASSERT_TRUE(png.ok()) << png.error;
-  tqv::gdi::Pixels px;
-  ASSERT_TRUE(tqv::gdi::DecodePng(png.value, &px));
-  const auto background = px.at(px.width / 2, px.height - 60);
-  int drawn = 0;
-  for (int y = 100; y < px.height - 40; ++y)
-    for (int x = 30; x < px.width - 10; ++x) drawn += px.at(x, y) != background;
-  EXPECT_GT(drawn, 500) << "the zones of the terminal's values; the hand-over was:\n" << handOver;
-  tqv::testing::KeepSnapshot("client-hexmire-second-edit.png", png.value);
+  ExpectZonesDrawn("client-hexmire-second-edit.png", handOver);
 }
 
 }  // namespace

@@ -105,12 +105,7 @@ constexpr LPARAM kMadeUpPointer = 0x5EED00C0FFEE;
 LRESULT TestProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   if (g_seen != nullptr) {
     if (l == kMadeUpPointer || w == static_cast<WPARAM>(kMadeUpPointer)) {
-      MSG msg;
-      msg.hwnd = h;
-      msg.message = m;
-      msg.wParam = w;
-      msg.lParam = l;
-      g_seen->posted.push_back(msg);
+      g_seen->posted.push_back(MSG{h, m, w, l, 0, {}, 0});
       return 0;
     }
     if (m == WM_USER + 50) return static_cast<LRESULT>(w * 2);
@@ -121,12 +116,7 @@ LRESULT TestProc(HWND h, UINT m, WPARAM w, LPARAM l) {
       return 0;
     }
     if (m >= WM_USER || m == WM_ACTIVATEAPP || (m >= WM_DDE_INITIATE && m <= WM_DDE_EXECUTE)) {
-      MSG msg;
-      msg.hwnd = h;
-      msg.message = m;
-      msg.wParam = w;
-      msg.lParam = l;
-      g_seen->posted.push_back(msg);
+      g_seen->posted.push_back(MSG{h, m, w, l, 0, {}, 0});
       return 0;
     }
   }
@@ -290,7 +280,9 @@ TEST_F(SessionProcessTest, PointerMessagesFromAnotherProgramDoNotReachTheWindow)
     int code = -1;
     ASSERT_TRUE(PumpUntil([&] { return (code = tool.Wait(1)) != -1; }, 20000)) << c.what;
     EXPECT_EQ(code, 0) << c.what;
-    if (std::string(c.how) == "send") EXPECT_EQ(tool.ReadLine(), "0") << c.what;
+    if (std::string(c.how) == "send") {
+      EXPECT_EQ(tool.ReadLine(), "0") << c.what;
+    }
   }
   // Posts from one program after another arrive in order: once this one
   // has come, every post above has been handled.
@@ -478,7 +470,9 @@ TEST_F(SessionProcessTest, ASendWaitingForAThreadThatEndsFails) {
     HWND worker = HwndFromNumber(static_cast<std::uint64_t>(SendMessageA(h, WM_USER + 74, 0, 0)));
     ASSERT_NE(worker, nullptr);
     const auto direct = tqv::session::DirectSendCount();
-    if (linked) ASSERT_EQ(SendMessageA(worker, WM_USER + 50, 2, 0), 4);  // its owner becomes known
+    if (linked) {
+      ASSERT_EQ(SendMessageA(worker, WM_USER + 50, 2, 0), 4);  // its owner becomes known
+    }
     ASSERT_TRUE(PostMessageA(worker, WM_USER + 76, 0, 0));
     ASSERT_EQ(peer.ReadLine(), "deaf");
     auto sent = std::async(std::launch::async, [worker] {
