@@ -4,11 +4,9 @@
 // a port that cannot be opened.
 #include <sys/resource.h>
 
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -19,12 +17,25 @@
 #include "movan/tests/movan_test_environment.h"
 #include "movan/tests/project_fixture.h"
 #include "movan/tree/tree.h"
+#include "platform/process/process.h"
 #include "platform/testing/test_files.h"
+#include "platform/testing/wait_until.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using movan::testing::MovanMachine;
+
+// The processes this one started (the dialers) that have not ended.
+std::vector<DWORD> RunningChildren() {
+  std::vector<DWORD> running;
+  for (DWORD pid : tqv::process::ProcessIds()) {
+    if (tqv::process::ParentProcessId(pid) != GetCurrentProcessId()) continue;
+    if (auto child = tqv::process::Process::Open(pid); child && child->Running()) running.push_back(pid);
+  }
+  return running;
+}
+
 using movan::testing::ProjectFixture;
 using movan::testing::ReadText;
 using movan::testing::WriteText;
@@ -148,11 +159,12 @@ TEST_F(Station, ADialerEndingWithoutItsResultIsAFailedDialThatIsHungUp) {
       {"none\n0 CONNECT 9600\n", {"D", "H", "D"}, kMVLineConnected},
       {"none\n", {"D", "H"}, kMVLineFinished},
   };
-  // The program's wait of a second is a twentieth here; a wait for a result
-  // that never comes ends after 30 s (a stop), failing the case.
+  // The program's wait of a second lasts here until the dialers it started
+  // have ended (at most the second); a wait for a result that never comes
+  // ends after 600 of them (a stop), failing the case.
   static int waits;
   MVRun().pumpMessages = [](int seconds) {
-    if (seconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (seconds > 0) tqv::testing::WaitUntil([] { return RunningChildren().empty(); }, 1000);
     if (seconds > 0 && ++waits == 600) MVRun().quit = 1;
     return MVRun().quit ? 0 : 1;
   };
